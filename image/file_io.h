@@ -1,0 +1,51 @@
+// The one file class: unbuffered, opened by flag bits, with a base offset that makes
+// positions disk-relative inside a multi-disk D88 file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rz {
+
+class FileIO {
+ public:
+  // Open flags.
+  static constexpr int ReadOnly = 2;      // read only, shared for reading, must exist
+  static constexpr int CreateAlways = 4;  // read/write, exclusive, created or emptied
+  static constexpr int OpenAlways = 8;    // read/write, exclusive, opened or created empty
+  // (no flag: read/write, exclusive, must exist)
+
+  // Last error after a failed Open.
+  static constexpr int kNotFound = 1;
+  static constexpr int kInUse = 2;
+  static constexpr int kOtherError = -1;
+
+  FileIO() = default;
+  FileIO(const std::string& fileName, int flags) { Open(fileName, flags); }
+  virtual ~FileIO();
+  FileIO(const FileIO&) = delete;
+  FileIO& operator=(const FileIO&) = delete;
+
+  bool Open(const std::string& fileName, int flags);
+  void Close();
+  bool IsOpen() const { return (state & 1) != 0; }
+
+  // Bytes read (0 at the end of the file), or -1 when closed or failing.
+  int Read(void* buffer, int n);
+  // Bytes written, or -1 when closed, read-only or failing.
+  int Write(const void* buffer, int n);
+  // Origin 0: start of file plus base offset; 1: current position; 2: end of file.
+  bool Seek(int32_t offset, int origin);
+  // Current position minus the base offset; 0 when closed.
+  int32_t Tell();
+
+  int32_t baseOffset = 0;
+  int lastError = 0;
+  int state = 0;  // bit 0 open, bit 1 read-only
+  char name[260] = {};
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace rz

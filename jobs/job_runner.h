@@ -1,0 +1,46 @@
+// One run of the chosen operation mode, from a snapshot of the form's settings.
+#pragma once
+
+#include <string>
+
+namespace rz {
+
+// Operation modes.
+constexpr int kModeUploadClient = 0;  // b
+constexpr int kModeReceiveRoms = 1;   // s
+constexpr int kModeReceiveDisk = 2;   // r
+constexpr int kModeSendDisk = 3;      // w
+constexpr int kModeUploadLoader = 4;  // e
+
+struct JobSettings {
+  int mode = 0;
+  std::string diskField;  // disk name (mode 2, UTF-8) or disk number (mode 3)
+  std::string imageFile;  // relative to the current folder
+  bool protect = false;
+  int drive = 1;          // 1 or 2
+  int mediaIndex = 0;     // 0 auto, 1 2D, 2 2DD, 3 2HD
+  int rateIndex = 1;      // 0: 9600, else 19200
+  int portIndex = 0;      // COM port number less one
+  bool fast = true;
+  bool verbose = false;
+  std::string device;     // device path for the port; empty: the port number's default
+};
+
+// What the job achieved, for front ends that need an exit status.
+enum class JobOutcome {
+  Done,      // the operation did what was asked
+  Failed,    // refused, failed or cancelled; the log says why
+  Stopped,   // the user stopped it
+};
+
+// Derived values.
+int PortNumberOf(const JobSettings& s);
+int BitRateOf(const JobSettings& s);
+int MediaCodeOf(const JobSettings& s);   // -1, 0, 1, 3; -2 for no selection
+int DiskNumberOf(const JobSettings& s);  // the disk field read as a decimal integer
+
+// Runs the job on the calling thread (the front end's worker thread) and ends it
+// with the end signal of the log bridge.
+JobOutcome RunJob(const JobSettings& settings);
+
+}  // namespace rz

@@ -1,0 +1,84 @@
+#include "jobs/log_bridge.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace rz {
+
+std::atomic<bool> verboseOn{false};
+
+namespace {
+
+// The bridge's own state: the receiver, the last text and the stop request.
+std::atomic<LogReceiver*> logTarget{nullptr};
+std::atomic<bool> stopRequested{false};
+std::mutex logMutex;  // one job writes at a time; keeps tests and tools race-free
+char logText[kLogTextSize] = {};
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+}  // namespace
+
+void SetLogTarget(LogReceiver* target) { logTarget.store(target); }
+LogReceiver* LogTarget() { return logTarget.load(); }
+
+LogKind ClassifyLogText(std::string& text) {
+  LogKind kind = LogKind::Partial;
+  if (!text.empty() && text.back() == '\n') {
+    kind = LogKind::Line;
+    text.pop_back();
+  } else if (!text.empty() && text.back() == '\r') {
+    kind = LogKind::Progress;
+    text.pop_back();
+  }
+  while (!text.empty() && IsControl(static_cast<unsigned char>(text.back()))) text.pop_back();
+  return kind;
+}
+
+int LogPrint(const char* format, ...) {
+  char buffer[kLogTextSize];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (n < 0) buffer[0] = '\0';
+  std::string text(buffer);  // vsnprintf cuts an overlong text at the buffer's end
+  LogKind kind = ClassifyLogText(text);
+  std::lock_guard<std::mutex> lock(logMutex);
+  std::memcpy(logText, text.c_str(), text.size() + 1);
+  if (LogReceiver* target = logTarget.load()) target->Deliver(kind, text);
+  return 0;
+}
+
+const char* LogText() { return logText; }
+
+Answer AskUser() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(logMutex);
+    text = logText;
+  }
+  return AskUserText(text);
+}
+
+Answer AskUserText(const std::string& text) {
+  if (StopRequested()) return Answer::Cancel;
+  LogReceiver* target = logTarget.load();
+  return target ? target->Ask(text) : Answer::Cancel;
+}
+
+void ShowErrorBox(const std::string& text) {
+  if (LogReceiver* target = logTarget.load()) target->ShowError(text);
+}
+
+void PostJobEnd() {
+  if (LogReceiver* target = logTarget.load()) target->JobEnded();
+}
+
+void RequestStop() { stopRequested.store(true); }
+void ClearStop() { stopRequested.store(false); }
+bool StopRequested() { return stopRequested.load(); }
+
+}  // namespace rz

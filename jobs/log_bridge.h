@@ -1,0 +1,72 @@
+// The only path from a running job to the user: formatted log lines, OK/Cancel
+// prompts, error boxes and the end-of-job signal, delivered to a pluggable receiver
+// (the window, the terminal, or a test).
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace rz {
+
+// How a logged text shows, decided by its last character.
+enum class LogKind : int {
+  JobEnd = 0,    // the job has ended (no text)
+  Partial = 1,   // continues the current line, not shown yet
+  Progress = 2,  // ends the current line; the next line with text replaces it
+  Line = 3,      // ends the current line
+};
+
+enum class Answer { Ok, Cancel };
+
+// Where the log bridge delivers. Deliver, Ask and ShowError are called on the job's
+// thread and must return only once the user has seen (or answered) them.
+class LogReceiver {
+ public:
+  virtual ~LogReceiver() = default;
+  virtual void Deliver(LogKind kind, const std::string& text) = 0;
+  // An OK/Cancel box without icon, caption "RUDAZEZU2".
+  virtual Answer Ask(const std::string& text) = 0;
+  // An error box with an OK button, caption "RUDAZEZU2".
+  virtual void ShowError(const std::string& text) = 0;
+  // The job's last act; may be delivered asynchronously.
+  virtual void JobEnded() = 0;
+};
+
+constexpr int kLogTextSize = 2048;
+
+// The receiver of every later message; nullptr drops them.
+void SetLogTarget(LogReceiver* target);
+LogReceiver* LogTarget();
+
+// printf-style; the last character decides the kind ("\n" line, "\r" progress,
+// anything else a piece). Trailing control characters are removed; a text longer
+// than the buffer is cut. Always returns 0.
+int LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Shows the last logged text as an OK/Cancel prompt.
+Answer AskUser();
+// Shows the given text as an OK/Cancel prompt (the uploads' own prompts).
+Answer AskUserText(const std::string& text);
+// Shows an error box owned by the log target.
+void ShowErrorBox(const std::string& text);
+// Posts the end-of-job signal.
+void PostJobEnd();
+
+// The last text handed to the receiver, its line end removed.
+const char* LogText();
+
+// Whether diagnostic (English) lines are written; set by the job runner.
+extern std::atomic<bool> verboseOn;
+
+// A request to stop the running job cleanly (Ctrl-C, the window's close or stop).
+// The link checks it between characters and ends the operation as a line failure
+// would, so the port and the file are closed by their owners and an unfinished disk
+// keeps its marker.
+void RequestStop();
+void ClearStop();
+bool StopRequested();
+
+// Splits a formatted text into its kind and its trimmed text, as LogPrint does.
+LogKind ClassifyLogText(std::string& text);
+
+}  // namespace rz

@@ -1,0 +1,37 @@
+// The payload of one track write: the format record (planned here) and the
+// sector-write records.
+#pragma once
+
+#include <cstdint>
+
+namespace rz {
+
+constexpr int kMaxTrackSectors = 64;
+constexpr int kTrackDataSize = 0x3000;     // 12288
+constexpr int kTrackPayloadSize = 14336;
+
+struct TrackSector {
+  uint8_t c = 0, h = 0, r = 0, n = 0;
+  uint8_t density = 0x40;  // 0x40 MFM, 0x00 FM (the D88 density byte XOR 0x40)
+  uint8_t status = 0;
+  uint8_t deleted = 0;
+  const uint8_t* data = nullptr;
+  int32_t length = 0;
+};
+
+struct MixedPlan {
+  bool ok = false;
+  int n = 0;
+  int gap3 = 0;
+};
+
+// `mediaCode` 3 is 2HD. Each Emit appends at `cursor`, returns the new cursor and logs
+// its layout without a line end.
+uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode);
+MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity);
+uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int gap3);
+
+// Builds the whole payload (count 0: an unformatted track). Returns its length.
+int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, int mediaCode);
+
+}  // namespace rz

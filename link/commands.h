@@ -1,0 +1,33 @@
+// Command codes the PC sends to the client program.
+#pragma once
+
+#include <cstdint>
+
+namespace rz {
+
+constexpr uint8_t CMD_END = 0x00;
+constexpr uint8_t CMD_HELLO = 0x01;
+constexpr uint8_t CMD_MEDIA = 0x02;
+constexpr uint8_t CMD_READ_START = 0x03;
+constexpr uint8_t CMD_READ_TRACK = 0x04;
+constexpr uint8_t CMD_READ_TRACK_STEP = 0x05;
+constexpr uint8_t CMD_READ_ROM = 0x07;
+constexpr uint8_t CMD_WRITE_TRACK = 0x09;
+
+// Start characters of packets.
+constexpr uint8_t kStartCommand = '!';
+constexpr uint8_t kStartData = '#';
+constexpr uint8_t kStartBlock = '$';
+constexpr uint8_t kStartDataAlt = '%';
+
+// Largest payload a packet carries (14-bit length) and the work buffer size.
+constexpr int kMaxPayload = 16383;
+constexpr int kBlockBufferSize = 16384;
+
+// Media codes and names.
+constexpr int kMedia2D = 0;
+constexpr int kMedia2DD = 1;
+constexpr int kMedia2HD = 3;
+const char* MediaName(int mediaCode);  // "2D", "2DD", "???", "2HD"; "???" outside 0..3
+
+}  // namespace rz

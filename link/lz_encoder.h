@@ -1,0 +1,33 @@
+// The LZ coding of blocks the PC sends to the client (method 2).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace rz {
+
+// Raised by Encode when the block would not fit its capacity.
+struct OutputOverflow {};
+
+class LzEncoder {
+ public:
+  static constexpr int kHeadEntries = 32768;
+  static constexpr int kChainEntries = 8192;
+  static constexpr int kMaxDistance = 8191;
+  static constexpr int kMaxLength = 272;
+
+  LzEncoder();
+  ~LzEncoder();
+  LzEncoder(const LzEncoder&) = delete;
+  LzEncoder& operator=(const LzEncoder&) = delete;
+
+  // Encodes n input bytes (0..16383) into one block at `output`; returns its size.
+  // Throws OutputOverflow when it would not fit `capacity`.
+  int Encode(const uint8_t* data, int n, uint8_t* output, int capacity);
+
+ private:
+  std::unique_ptr<int32_t[]> head_;
+  std::unique_ptr<int32_t[]> chain_;
+};
+
+}  // namespace rz

@@ -1,0 +1,75 @@
+// The connection to the client program on the PC-8801: the port, the packet framing
+// state, what the handshake learnt, and the operations that run over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/client_info.h"
+#include "link/commands.h"
+#include "link/link_error.h"
+#include "link/lz_encoder.h"
+#include "link/sio.h"
+
+namespace rz {
+
+class FileIO;
+
+class PeerLink {
+ public:
+  PeerLink();
+  ~PeerLink();
+  PeerLink(const PeerLink&) = delete;
+  PeerLink& operator=(const PeerLink&) = delete;
+
+  // --- connection ---
+  // 0 connected; -1 port trouble; -2/-4/-5/-6 framing; -3 version refused.
+  // `device` overrides the device that the port number means.
+  int Connect(int portNumber, int rate, bool fastRequested, const std::string& device = {});
+  int Disconnect();
+
+  // --- framing ---
+  // 0 or a link error code. A command waits for its acknowledgement (three attempts).
+  int SendPacket(const uint8_t* data, int length, bool isCommand, bool isBlock);
+  // Receives one data packet, keeping at most `capacity` bytes of its payload.
+  int ReceivePacket(uint8_t* buffer, int capacity, bool fast);
+  // Sends raw bytes as one data packet, LZ-compressed when that is shorter.
+  int SendCompressed(const uint8_t* data, int length);
+
+  // Inner framing steps; raise LinkError.
+  void PutWireChar(int value);
+  int GetWireChar();
+  void PutPacketByte(uint8_t byte, bool intoCrc);
+  uint8_t GetPacketByte(bool intoCrc);
+  void FlushBits();
+
+  // --- operations ---
+  // Reads the floppy in `drive` (0/1) as media `type` (-1 find out, 0, 1, 3) and
+  // appends it at the file's base offset. True when the disk was completed.
+  bool ReceiveDiskImage(int drive, int type, FileIO& file);
+  // Writes the disk at the file's base offset back to the floppy in `drive`.
+  bool SendDiskImage(int drive, FileIO& file);
+  // Saves the machine's ROMs as files in the current folder.
+  bool ReceiveRoms();
+
+  // --- state (plain fields, as the operations and tests use them) ---
+  sio port;
+  ClientInfo clientInfo;
+  uint16_t sequence = 0;
+  int bitAccumulator = 0;
+  int bitCount = 0;
+  uint16_t crc = 0xFFFF;
+  bool connected = false;
+  int pushedBack = -1;
+  int baseRate = 19200;
+  int mediaCode = 0;
+  bool fastReceive = true;
+  LzEncoder lz;
+  // Bytes the last ReceivePacket delivered (payload length, before the capacity cut).
+  int lastReceivedLength = 0;
+
+ private:
+  int ReceivePacketOnce(uint8_t* buffer, int capacity, bool fast);
+};
+
+}  // namespace rz

@@ -1,0 +1,223 @@
+#include "link/sio.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "jobs/log_bridge.h"
+
+namespace rz {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Longest single sleep while waiting, so that a stop request is seen promptly.
+constexpr int kWaitSliceMs = 100;
+
+speed_t SpeedFor(int rate) {
+  switch (rate) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+int MillisLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on fd until the deadline; false on time-out, hang-up or stop.
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    if (StopRequested()) return false;
+    int left = MillisLeft(deadline);
+    if (left <= 0) return false;
+    pollfd p{fd, events, 0};
+    int r = ::poll(&p, 1, std::min(left, kWaitSliceMs));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) continue;
+    if (p.revents & events) return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+  }
+}
+
+}  // namespace
+
+std::string DefaultDevicePath(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
+
+int PerByteAllowance(int rate) {
+  if (rate <= 0) return 1;
+  return static_cast<int>(20000u / static_cast<unsigned>(rate) + 1u);
+}
+
+sio::~sio() { Close(); }
+
+int sio::Open(int port, int rate, const std::string& device) {
+  if (IsOpen()) Close();
+  if (port < 1) return kBadPortNumber;
+  device_ = device.empty() ? DefaultDevicePath(port) : device;
+  readConstant_ = 2000;
+  int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return kOpenFailed;
+  // Exclusive use: an advisory lock that every program of ours honours, and the
+  // terminal's own exclusive mode for everyone else.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return kOpenFailed;
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    return kLineRefused;
+  }
+  ::ioctl(fd, TIOCEXCL);
+  fd_ = fd;
+  if (!SetLineRate(rate)) {
+    Close();
+    return kLineRefused;
+  }
+  int dtr = TIOCM_DTR;
+  ::ioctl(fd_, TIOCMBIS, &dtr);  // a pseudo-terminal has no modem lines
+  ::tcflush(fd_, TCIOFLUSH);
+  pending_.clear();
+  pendingPos_ = 0;
+  return kOpened;
+}
+
+int sio::Close() {
+  if (!IsOpen()) return 0;
+  // Bytes that Write reported as written must leave: wait for the output queue to
+  // empty (bounded), then discard only what was received and not read.
+  auto deadline = Clock::now() + std::chrono::milliseconds(2000);
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (MillisLeft(deadline) <= 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, queued * perByteAllowance() / 2)));
+  }
+  ::tcflush(fd_, TCIFLUSH);
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+  pending_.clear();
+  pendingPos_ = 0;
+  return 0;
+}
+
+bool sio::ApplyLineSettings(int rate) {
+  termios t{};
+  if (::tcgetattr(fd_, &t) != 0) return false;
+  speed_t speed = SpeedFor(rate);
+  if (speed == B0) return false;
+  // Raw 8-bit transfer, 8N1, no end-of-file or other special characters.
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXOFF | IXANY | INPCK);
+  t.c_iflag |= IXON;  // output waits after XOFF until XON; the PC itself never sends them
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | HUPCL);
+  t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  t.c_cc[VSTART] = 0x11;
+  t.c_cc[VSTOP] = 0x13;
+  if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0) return false;
+  if (::tcsetattr(fd_, TCSANOW, &t) != 0) return false;
+  return true;
+}
+
+bool sio::SetLineRate(int rate) {
+  if (!IsOpen()) return false;
+  ::tcflush(fd_, TCIOFLUSH);
+  pending_.clear();
+  pendingPos_ = 0;
+  bool ok = ApplyLineSettings(rate);
+  if (ok) rate_ = rate;
+  SetReadTimeout(readConstant_);
+  return ok;
+}
+
+bool sio::SetReadTimeout(int constant) {
+  readConstant_ = constant;
+  return IsOpen();
+}
+
+int sio::Write(const void* data, int n) {
+  auto fail = [] {
+    if (verboseOn) LogPrint("sio::write error\n");
+    return 1;
+  };
+  if (!IsOpen() || n < 0) return fail();
+  auto deadline = Clock::now() + std::chrono::milliseconds(2000 + static_cast<int64_t>(n) * perByteAllowance());
+  const auto* p = static_cast<const uint8_t*>(data);
+  int done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd_, p + done, static_cast<size_t>(n - done));
+    if (w > 0) {
+      done += static_cast<int>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno != EAGAIN) return fail();
+    if (!WaitFor(fd_, POLLOUT, deadline)) return fail();
+  }
+  // Return only once the bytes have left the port (or the limit has passed).
+  for (;;) {
+    int queued = 0;
+    if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+    if (StopRequested() || MillisLeft(deadline) <= 0) return fail();
+    std::this_thread::sleep_for(std::chrono::milliseconds(
+        std::clamp(queued * perByteAllowance() / 2, 1, std::min(kWaitSliceMs, MillisLeft(deadline) + 1))));
+  }
+  return 0;
+}
+
+int sio::Read(void* buffer, int n) {
+  auto fail = [] {
+    if (verboseOn) LogPrint("sio::read error\n");
+    return 1;
+  };
+  if (!IsOpen() || n < 0) return fail();
+  auto deadline = Clock::now() + std::chrono::milliseconds(readConstant_ + static_cast<int64_t>(n) * perByteAllowance());
+  auto* out = static_cast<uint8_t*>(buffer);
+  int got = 0;
+  while (got < n) {
+    if (pendingPos_ < pending_.size()) {
+      size_t take = std::min(pending_.size() - pendingPos_, static_cast<size_t>(n - got));
+      std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pendingPos_), take, out + got);
+      pendingPos_ += take;
+      got += static_cast<int>(take);
+      continue;
+    }
+    uint8_t chunk[4096];
+    ssize_t r = ::read(fd_, chunk, sizeof chunk);
+    if (r > 0) {
+      pending_.assign(chunk, chunk + r);
+      pendingPos_ = 0;
+      continue;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0 || (r < 0 && errno != EAGAIN)) return fail();  // hang-up or device error
+    if (!WaitFor(fd_, POLLIN, deadline)) return fail();
+  }
+  return 0;
+}
+
+}  // namespace rz

@@ -1,0 +1,66 @@
+// The serial port at the bottom of the link: fixed line settings (8N1 raw, RTS/CTS,
+// XON/XOFF on output only, DTR on), rate-dependent time limits, exact byte counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rz {
+
+// The device a COM port number means when no device is given: COMn -> /dev/ttyS(n-1).
+std::string DefaultDevicePath(int port);
+
+// Per-byte allowance in milliseconds at a bit rate: 20000 / rate + 1.
+int PerByteAllowance(int rate);
+
+class sio {
+ public:
+  // Results of Open.
+  static constexpr int kOpened = 0;
+  static constexpr int kBadPortNumber = 2;
+  static constexpr int kOpenFailed = 3;
+  static constexpr int kLineRefused = 4;
+
+  sio() = default;
+  ~sio();
+  sio(const sio&) = delete;
+  sio& operator=(const sio&) = delete;
+
+  // Opens COM port `port` (device: `device`, or DefaultDevicePath(port) when empty).
+  // 0 opened; 2 port number below 1; 3 the device failed to open or is in use;
+  // 4 the device refused the line settings (not a serial port or pseudo-terminal).
+  int Open(int port, int rate, const std::string& device = {});
+  // Waits for written bytes to leave, discards unread input, closes. Always 0.
+  int Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Changes the bit rate; discards buffered input and output.
+  bool SetLineRate(int rate);
+  // Sets the read time constant T (ms) and reapplies the per-byte allowance.
+  bool SetReadTimeout(int constant);
+
+  // 0 when all n bytes were sent within 2000 + n*M ms, 1 otherwise.
+  int Write(const void* data, int n);
+  // 0 when all n bytes arrived within T + n*M ms, 1 otherwise.
+  int Read(void* buffer, int n);
+
+  int rate() const { return rate_; }
+  int readTimeConstant() const { return readConstant_; }
+  int perByteAllowance() const { return PerByteAllowance(rate_); }
+  const std::string& devicePath() const { return device_; }
+  int fd() const { return fd_; }
+
+ private:
+  bool ApplyLineSettings(int rate);
+
+  int fd_ = -1;
+  std::string device_;
+  int rate_ = 9600;
+  int readConstant_ = 2000;
+  // Bytes already read from the device but not yet handed out.
+  std::vector<uint8_t> pending_;
+  size_t pendingPos_ = 0;
+};
+
+}  // namespace rz
