@@ -1,0 +1,13 @@
+// The client's expansion of the LZ blocks (method 2) the PC sends.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rz::sim {
+
+// Expands one block (header first, `size` bytes available). False when the block is
+// not method 2 or its stream is malformed or ends early; never reads past `size`.
+bool DecodeLzBlock(const uint8_t* block, int size, std::vector<uint8_t>& out);
+
+}  // namespace rz::sim
