@@ -91,4 +91,10 @@ int32_t FileIO::Tell() {
   return static_cast<int32_t>(pos - baseOffset);
 }
 
+bool FileIO::Truncate() {
+  if (!IsOpen() || (state & 2)) return false;
+  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+  return pos >= 0 && ::ftruncate(fd_, pos) == 0;
+}
+
 }  // namespace rz

@@ -38,6 +38,9 @@ class FileIO {
   bool Seek(int32_t offset, int origin);
   // Current position minus the base offset; 0 when closed.
   int32_t Tell();
+  // Cuts the file at the current position (drops what lies behind it). False when
+  // closed, read-only or failing.
+  bool Truncate();
 
   int32_t baseOffset = 0;
   int lastError = 0;
