@@ -1,0 +1,28 @@
+// Patching the name and the write-protect flag of a received disk.
+#include <cstring>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "image/sjis.h"
+
+namespace rz {
+
+namespace {
+constexpr int kNameBytes = 16;
+constexpr int kProtectOffset = 26;
+}  // namespace
+
+bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {
+  // Cut on a character boundary so that no half of a double-byte character is left
+  // for the name's last byte; byte 16 (the name's end) is left as it is.
+  const std::string sjis = CutSjis(Utf8ToSjis(utf8Name), kNameBytes);
+  uint8_t name[kNameBytes] = {};
+  std::memcpy(name, sjis.data(), sjis.size());
+  const uint8_t protectByte = protect ? kProtectOn : 0x00;
+
+  if (!file.Seek(0, 0) || file.Write(name, kNameBytes) != kNameBytes) return false;
+  if (!file.Seek(kProtectOffset, 0) || file.Write(&protectByte, 1) != 1) return false;
+  return true;
+}
+
+}  // namespace rz

@@ -1,0 +1,124 @@
+// Walking the chain of disks in a D88 file: finding disk N or the append position,
+// and listing the disks for the disk list.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "jobs/log_bridge.h"
+
+namespace rz {
+
+namespace {
+
+constexpr int kSizeFieldOffset = 28;
+
+// The file's length, measured from its true start (the base offset is ignored).
+int64_t MeasureLength(FileIO& file) {
+  if (!file.Seek(0, 2)) return 0;
+  return static_cast<int64_t>(file.Tell()) + file.baseOffset;
+}
+
+bool IsChainBreak(uint32_t size) { return size == 0 || size > kLargestDiskSize; }
+
+// The size field of the disk at `offset`; bytes beyond the end of the file read as 0.
+uint32_t ReadSizeField(FileIO& file, int64_t offset) {
+  uint8_t bytes[4] = {};
+  if (!file.Seek(static_cast<int32_t>(offset + kSizeFieldOffset), 0)) return 0;
+  int got = file.Read(bytes, 4);
+  if (got != 4) return 0;
+  return GetLe32(bytes);
+}
+
+}  // namespace
+
+bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded) {
+  ChainEnd ended = ChainEnd::EndOfFile;
+  const int64_t length = MeasureLength(file);
+  file.baseOffset = 0;
+
+  int64_t offset = 0;
+  int passed = 0;
+  while (n >= 1 && passed < n && offset < length) {
+    const uint32_t size = ReadSizeField(file, offset);
+    if (size == kUnfinishedDiskMarker) {
+      ended = ChainEnd::Unfinished;
+      break;
+    }
+    if (IsChainBreak(size) || offset + size > INT32_MAX) {
+      // The base stays at 0: a caller that appended anyway would overwrite disk 1,
+      // so the caller must look at howEnded before writing.
+      if (howEnded) *howEnded = ChainEnd::Damaged;
+      file.Seek(0, 0);
+      return false;
+    }
+    if (passed < n - 1) offset += size;
+    ++passed;
+  }
+
+  // The index logged is the number of complete disks passed over: disk N itself
+  // when it exists, otherwise the number of disks the new one is appended behind.
+  if (verboseOn) LogPrint("disk index: %d\n", passed);
+  file.baseOffset = static_cast<int32_t>(offset);
+  file.Seek(0, 0);
+  if (howEnded) *howEnded = ended;
+  return n >= 0 && passed == n;
+}
+
+DiskList ListDisks(FileIO& file) {
+  DiskList list;
+  const int64_t length = MeasureLength(file);
+  file.baseOffset = 0;
+
+  int64_t offset = 0;
+  while (offset < length) {
+    uint8_t header[kDiskHeaderSize] = {};
+    int got = 0;
+    if (file.Seek(static_cast<int32_t>(offset), 0)) got = std::max(0, file.Read(header, kDiskHeaderSize));
+    // A header cut so short that its size field is incomplete is no disk: its size
+    // reads as 0, as in the walk that finds a disk.
+    const uint32_t size = got >= kSizeFieldOffset + 4 ? GetLe32(header + kSizeFieldOffset) : 0;
+    if (size == kUnfinishedDiskMarker) {
+      list.end = ChainEnd::Unfinished;
+      return list;
+    }
+    if (IsChainBreak(size) || offset + size > INT32_MAX) {
+      list.end = ChainEnd::Damaged;
+      return list;
+    }
+    DiskListEntry entry;
+    entry.number = static_cast<int>(list.disks.size()) + 1;
+    entry.offset = static_cast<uint32_t>(offset);
+    entry.size = size;
+    // Name, protect and media lie in the first 28 bytes, all read when the size
+    // field was; the rest of a short header is never shown.
+    const auto* name = reinterpret_cast<const char*>(header);
+    entry.nameBytes.assign(name, strnlen(name, 16));
+    entry.writeProtect = header[26];
+    entry.mediaType = header[27];
+    entry.headerComplete = got == kDiskHeaderSize;
+    list.disks.push_back(entry);
+    offset += size;
+  }
+  return list;
+}
+
+const char* ProtectText(uint8_t protectByte) {
+  switch (protectByte >> 4) {
+    case 0: return "";
+    case 1: return "ON";
+    default: return "???";
+  }
+}
+
+const char* MediaTypeText(uint8_t mediaByte) {
+  switch (mediaByte >> 4) {
+    case 0: return "2D";
+    case 1: return "2DD";
+    case 2: return "2HD";
+    default: return "???";
+  }
+}
+
+}  // namespace rz
