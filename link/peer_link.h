@@ -70,6 +70,16 @@ class PeerLink {
 
  private:
   int ReceivePacketOnce(uint8_t* buffer, int capacity, bool fast);
+  // Sends one byte of the line as it is (start characters, wire characters).
+  void PutLineByte(uint8_t byte);
+  // Writes the gathered characters of the packet being sent in one go.
+  void FlushLineBytes();
+
+  // A whole packet on the line: start character and ceil(8 * (16383 + 6) / 7) characters.
+  static constexpr int kLineBufferSize = 1 + (8 * (kMaxPayload + 6) + 6) / 7;
+  uint8_t lineOut_[kLineBufferSize];
+  int lineOutCount_ = 0;
+  bool gathering_ = false;
 };
 
 }  // namespace rz

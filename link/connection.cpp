@@ -1,0 +1,69 @@
+#include "jobs/log_bridge.h"
+#include "link/peer_link.h"
+
+namespace rz {
+
+namespace {
+
+// Read time constants (ms): the short one while the client is being greeted, the long
+// one once it is known to be there.
+constexpr int kHandshakeReadConstant = 1000;
+constexpr int kConnectedReadConstant = 10000;
+// Replies at twice the base rate are only possible from this base rate.
+constexpr int kFastBaseRate = 19200;
+
+int Bit(int mask, int bit) { return (mask >> bit) & 1; }
+
+}  // namespace
+
+int PeerLink::Connect(int portNumber, int rate, bool fastRequested, const std::string& device) {
+  Disconnect();
+  baseRate = rate;
+  int result = kLinkOk;
+  if (port.Open(portNumber, rate, device) != sio::kOpened) {
+    result = kLinkPortFailed;
+  } else {
+    port.SetReadTimeout(kHandshakeReadConstant);
+    const uint8_t hello = CMD_HELLO;
+    result = SendPacket(&hello, 1, true, false);
+    if (result == kLinkOk) {
+      // A shorter reply leaves the missing bytes at 0 (an old or broken client then
+      // fails the version check instead of passing with stale values).
+      uint8_t reply[ClientInfo::kSize] = {};
+      result = ReceivePacket(reply, ClientInfo::kSize, false);
+      clientInfo = ClientInfo::FromBytes(reply);
+    }
+    if (result == kLinkOk &&
+        (clientInfo.versionMajor != kAcceptedMajor || clientInfo.versionMinor < kLowestAcceptedMinor)) {
+      LogPrint("88 側のバージョンが一致しません.\n");
+      result = kLinkVersionRefused;
+    }
+    if (result != kLinkOk) {
+      port.Close();
+    } else {
+      if (verboseOn) {
+        LogPrint("pelko88: version is %d.%.2d\n", kAcceptedMajor, clientInfo.versionMinor);
+        LogPrint("pc88 has %s drive(s).\n", clientInfo.hdDrives ? "2HD" : "2D");
+        const int mask = clientInfo.romMask;
+        LogPrint("rom bitmap is %.2x (漢字1:%d, 漢字2:%d, 辞書:%d, CD:%d)\n", mask, Bit(mask, 0), Bit(mask, 1),
+                 Bit(mask, 2), Bit(mask, 3));
+        LogPrint("pc88 has %s-rate serial port.\n", clientInfo.variableRate ? "valiable" : "fixed");
+      }
+      pushedBack = -1;
+      connected = true;
+      port.SetReadTimeout(kConnectedReadConstant);
+    }
+  }
+  fastReceive = result == kLinkOk && fastRequested && clientInfo.variableRate != 0 && rate == kFastBaseRate;
+  return result;
+}
+
+int PeerLink::Disconnect() {
+  if (connected) {
+    port.Close();
+    connected = false;
+  }
+  return 0;
+}
+
+}  // namespace rz
