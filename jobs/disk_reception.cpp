@@ -1,0 +1,225 @@
+// Reading a floppy of the PC-8801, track by track, into a new disk of a D88 file.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "jobs/log_bridge.h"
+#include "jobs/sector_descriptors.h"
+#include "link/commands.h"
+#include "link/peer_link.h"
+
+namespace rz {
+
+namespace {
+
+constexpr int kTrackReplySize = 16384;
+
+// Name of a disk that is still being received; the runner replaces it afterwards.
+constexpr char kProvisionalName[] = "made by pelko2";
+
+// Media reply bytes besides the media codes.
+constexpr int kMediaNoDisk = 254;
+constexpr int kMediaUnknown = 255;
+
+enum class TrackResult { Read, Unformatted, Failed };
+
+// Controller status bits (uPD765 layout).
+bool AbnormalEnd(uint8_t st0) { return (st0 & 0xC0) == 0x40; }
+constexpr uint8_t kSt1Crc = 0x20;
+constexpr uint8_t kSt2DataCrc = 0x20;
+constexpr uint8_t kSt2Deleted = 0x40;
+constexpr uint8_t kSt2NoAddressMark = 0x01;
+
+bool WriteAll(FileIO& file, const void* data, int n) {
+  if (file.Write(data, n) == n) return true;
+  LogPrint("ファイルに書き込めません.\n");
+  return false;
+}
+
+struct SectorRecord {
+  SectorHeader header;
+  const char* errorText = nullptr;
+};
+
+SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
+  SectorRecord rec;
+  SectorHeader& h = rec.header;
+  h.c = d.c;
+  h.h = d.h;
+  h.r = d.r;
+  h.n = d.n;
+  h.sectorCount = static_cast<uint16_t>(n);
+  h.density = static_cast<uint8_t>(d.density ^ 0x40);
+  h.deleted = (d.st2 & kSt2Deleted) ? kDeletedMark : 0x00;
+  h.status = kStatusOk;
+  h.dataSize = d.length;
+  if (AbnormalEnd(d.st0)) {
+    const bool idOrDataCrc = (d.st1 & kSt1Crc) != 0;
+    if (idOrDataCrc && (d.st2 & kSt2DataCrc)) {
+      h.status = kStatusDataCrc;  // the data is kept as read
+      rec.errorText = " err:DATA CRC";
+    } else if (idOrDataCrc) {
+      h.status = kStatusIdCrc;
+      h.dataSize = 0;
+      rec.errorText = " err:ID CRC";
+    } else if (d.st2 & kSt2NoAddressMark) {
+      h.status = kStatusNoAddressMark;
+      h.dataSize = 0;
+      rec.errorText = " err:MAM";
+    }
+  }
+  return rec;
+}
+
+// Fetches track t and appends its sector records at the file's current position.
+// Nothing is read outside the bytes that actually arrived: a reply whose
+// descriptors point beyond them is refused before anything is written.
+TrackResult ReadTrack(PeerLink& link, int t, bool more, FileIO& file, std::vector<uint8_t>& reply) {
+  LogPrint("Track %3d:", t);
+  const uint8_t fast = link.fastReceive ? 1 : 0;
+  uint8_t command[3];
+  if (more) {
+    command[0] = CMD_READ_TRACK_STEP;
+    command[1] = static_cast<uint8_t>(t + 1);
+    command[2] = fast;
+  } else {
+    command[0] = CMD_READ_TRACK;
+    command[1] = fast;
+    command[2] = fast;
+  }
+  if (link.SendPacket(command, 3, true, false) != 0) return TrackResult::Failed;
+  link.lastReceivedLength = 0;
+  if (link.ReceivePacket(reply.data(), kTrackReplySize, link.fastReceive) != 0) return TrackResult::Failed;
+  const int received = std::clamp(link.lastReceivedLength, 0, kTrackReplySize);
+
+  if (received < 1) {
+    LogPrint(" トラックデータが不正です.\n");
+    return TrackResult::Failed;
+  }
+  const int n = reply[0];
+  if (n == 0) {
+    LogPrint(" unformatted.\n");
+    return TrackResult::Unformatted;
+  }
+  const int dataArea = 1 + kDescriptorSize * n;
+  if (dataArea > received) {
+    LogPrint(" トラックデータが不正です.\n");
+    return TrackResult::Failed;
+  }
+  DecodeSectorDescriptors(reply.data() + 1, n, t);
+
+  std::vector<SectorDescriptor> sectors(static_cast<size_t>(n));
+  std::vector<SectorRecord> records(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    sectors[k] = UnpackDescriptor(reply.data() + 1 + kDescriptorSize * i);
+    records[k] = MakeSectorRecord(sectors[k], n);
+    const int end = dataArea + sectors[k].offset + records[k].header.dataSize;
+    if (end > received) {
+      LogPrint(" トラックデータが不正です.\n");
+      return TrackResult::Failed;
+    }
+  }
+
+  LogPrint(" %2d sectors.\n", n);
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<size_t>(i);
+    const SectorDescriptor& d = sectors[k];
+    const SectorRecord& rec = records[k];
+    if (verboseOn) {
+      LogPrint("%s %.2x %.2x %.2x %.2x  %.2x %.4x %.4x", d.density ? "MFM" : "FM", d.c, d.h, d.r, d.n,
+               d.st0, d.offset, d.length);
+      if (rec.errorText) LogPrint("%s", rec.errorText);
+      LogPrint("\n");
+    }
+    uint8_t header[kSectorHeaderSize];
+    rec.header.Pack(header);
+    if (!WriteAll(file, header, kSectorHeaderSize)) return TrackResult::Failed;
+    if (rec.header.dataSize > 0 &&
+        !WriteAll(file, reply.data() + dataArea + d.offset, rec.header.dataSize)) {
+      return TrackResult::Failed;
+    }
+  }
+  if (verboseOn) LogPrint("\n");
+  return TrackResult::Read;
+}
+
+}  // namespace
+
+bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
+  mediaCode = type;
+  if (clientInfo.hdDrives == 0) {
+    if (type == kMedia2DD || type == kMedia2HD) {
+      LogPrint("この 88 は 2D 専用機です.\n");
+      return false;
+    }
+    mediaCode = kMedia2D;
+  }
+
+  // Media request, repeated while the drive is empty and the user wants to go on.
+  for (;;) {
+    const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
+                                static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaUnknown)};
+    if (SendPacket(request, 3, true, false) != 0) return false;
+    uint8_t found = 0;
+    if (ReceivePacket(&found, 1, false) != 0) return false;
+    mediaCode = found;
+    if (verboseOn) LogPrint("media = %d\n", mediaCode);
+    if (mediaCode <= 3) break;
+    if (mediaCode == kMediaUnknown) {
+      LogPrint("ディスクの種類が特定できません.\n");
+      return false;
+    }
+    if (mediaCode != kMediaNoDisk) {
+      LogPrint("ディスク操作に関するエラーが生じました.\n");
+      return false;
+    }
+    LogPrint("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1);
+    if (AskUser() != Answer::Ok) return false;
+  }
+  LogPrint("ディスクの種類は %s です.\n", MediaName(mediaCode));
+
+  // Provisional header: the marker keeps the disk out of every walk until the last
+  // track has arrived and the real size replaces it.
+  DiskHeader header;
+  std::copy(std::begin(kProvisionalName), std::end(kProvisionalName), header.name.begin());
+  header.mediaType = MediaByteForCode(mediaCode);
+  header.diskSize = kUnfinishedDiskMarker;
+  uint8_t headerBytes[kDiskHeaderSize];
+  header.Pack(headerBytes);
+  if (!file.Seek(0, 0) || !WriteAll(file, headerBytes, kDiskHeaderSize)) return false;
+
+  const uint8_t start[2] = {CMD_READ_START, 0};
+  if (SendPacket(start, 2, true, false) != 0) return false;
+  uint8_t startReply = 0;
+  if (ReceivePacket(&startReply, 1, false) != 0) return false;
+
+  const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  std::vector<uint8_t> reply(kTrackReplySize);
+  for (int t = 0; t < tracks; ++t) {
+    const auto k = static_cast<size_t>(t);
+    header.trackTable[k] = static_cast<uint32_t>(file.Tell());
+    const TrackResult r = ReadTrack(*this, t, t < tracks - 1, file, reply);
+    if (r == TrackResult::Failed) return false;
+    if (r == TrackResult::Unformatted) header.trackTable[k] = 0;
+  }
+
+  const int32_t size = file.Tell();
+  header.diskSize = static_cast<uint32_t>(size);
+  header.Pack(headerBytes);
+  if (!file.Seek(0, 0) || !WriteAll(file, headerBytes, kDiskHeaderSize)) return false;
+  // Whatever lay behind the new disk belonged to an unfinished one that it replaced;
+  // left there, a later walk would read it as the next disk.
+  if (!file.Seek(size, 0) || !file.Truncate()) {
+    LogPrint("ファイルに書き込めません.\n");
+    return false;
+  }
+
+  const uint8_t end[1] = {CMD_END};
+  SendPacket(end, 1, true, false);
+  return true;
+}
+
+}  // namespace rz

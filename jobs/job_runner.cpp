@@ -1,0 +1,130 @@
+// One job: connect (or not, for the uploads), open and place the image file, run the
+// mode's operation, close everything and signal the end.
+#include "jobs/job_runner.h"
+
+#include <cstdlib>
+#include <limits>
+#include <memory>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "jobs/log_bridge.h"
+#include "jobs/uploads.h"
+#include "link/peer_link.h"
+
+namespace rz {
+
+int PortNumberOf(const JobSettings& s) { return s.portIndex + 1; }
+
+int BitRateOf(const JobSettings& s) { return s.rateIndex != 0 ? 19200 : 9600; }
+
+int MediaCodeOf(const JobSettings& s) {
+  switch (s.mediaIndex) {
+    case 0: return -1;
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 3;
+    default: return -2;  // nothing selected: the client finds the media
+  }
+}
+
+int DiskNumberOf(const JobSettings& s) {
+  // Leading blanks and a sign allowed, reading stops at the first non-digit.
+  const long v = std::strtol(s.diskField.c_str(), nullptr, 10);
+  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+namespace {
+
+// Disk number that no file reaches: the walk stops at the append position.
+constexpr int kAppendDisk = 99999;
+
+bool NeedsImageFile(int mode) { return mode == kModeReceiveDisk || mode == kModeSendDisk; }
+
+// The mode's work once the connection line is logged. The PeerLink and the file live
+// in `link` and `file`, owned by the caller, which closes them before the end signal.
+bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::unique_ptr<FileIO>& file) {
+  const int port = PortNumberOf(s);
+  const int rate = BitRateOf(s);
+  if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device);
+  if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device);
+
+  link = std::make_unique<PeerLink>();
+  const int code = link->Connect(port, rate, s.fast, s.device);
+  if (code != 0) {
+    LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
+    return false;
+  }
+
+  const int driveIndex = s.drive - 1;
+  bool ok = false;
+  if (s.mode == kModeReceiveRoms) {
+    ok = link->ReceiveRoms();
+  } else if (s.mode == kModeReceiveDisk) {
+    file = std::make_unique<FileIO>();
+    if (!file->Open(s.imageFile, FileIO::OpenAlways)) {
+      LogPrint("ファイルを作れません.\n");
+      return false;
+    }
+    ChainEnd howEnded = ChainEnd::EndOfFile;
+    LocateDisk(*file, kAppendDisk, &howEnded);
+    // A new disk placed behind a damaged chain could land on the disks before it.
+    if (howEnded == ChainEnd::Damaged) {
+      LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
+      return false;
+    }
+    ok = link->ReceiveDiskImage(driveIndex, MediaCodeOf(s), *file);
+    if (ok && !WriteDiskLabel(*file, s.diskField, s.protect)) {
+      LogPrint("ファイルに書き込めません.\n");
+      ok = false;
+    }
+    file.reset();
+  } else if (s.mode == kModeSendDisk) {
+    file = std::make_unique<FileIO>();
+    if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
+      LogPrint("ファイルを開けません.\n");
+      return false;
+    }
+    if (!LocateDisk(*file, DiskNumberOf(s))) {
+      file.reset();
+      LogPrint("指定されたディスクがありません.\n");
+      return false;
+    }
+    ok = link->SendDiskImage(driveIndex, *file);
+    file.reset();
+  } else {
+    return false;
+  }
+  LogPrint("終了しました。\n");
+  return ok;
+}
+
+}  // namespace
+
+JobOutcome RunJob(const JobSettings& settings) {
+  const JobSettings s = settings;
+  verboseOn = s.verbose;
+  bool ok = false;
+  {
+    std::unique_ptr<PeerLink> link;
+    std::unique_ptr<FileIO> file;
+    if (NeedsImageFile(s.mode) && s.imageFile.empty()) {
+      ShowErrorBox("ファイル名が指定されていません");
+    } else if (s.mode < kModeUploadClient || s.mode > kModeUploadLoader) {
+      // No such mode: nothing to connect for.
+    } else {
+      LogPrint("通信ポート %d, %d bps で接続します.\n\n", PortNumberOf(s), BitRateOf(s));
+      ok = RunOperation(s, link, file);
+    }
+    // The file first, then the port, so that the end signal finds both free.
+    file.reset();
+    link.reset();
+  }
+  const JobOutcome outcome = StopRequested() ? JobOutcome::Stopped : ok ? JobOutcome::Done : JobOutcome::Failed;
+  PostJobEnd();
+  return outcome;
+}
+
+}  // namespace rz
