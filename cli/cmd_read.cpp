@@ -1,0 +1,54 @@
+// `read`: the floppy in a drive becomes a new disk at the end of a D88 file.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/job_launch.h"
+#include "image/sjis.h"
+
+namespace rz::cli {
+
+namespace {
+
+// The form's media list: 自動, 2D, 2DD, 2HD.
+bool MediaIndexOf(const std::string& name, int& index) {
+  static const char* const kNames[] = {"auto", "2d", "2dd", "2hd"};
+  for (int i = 0; i < 4; ++i) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == kNames[i]) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int CmdRead(const std::vector<std::string>& args) {
+  auto specs = LinkOptionSpecs();
+  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}});
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
+
+  LinkOptions link;
+  std::string error;
+  if (!ReadLinkOptions(parsed, link, error)) return UsageError("read", error);
+  JobSettings settings = SettingsForLine(link, kModeReceiveDisk);
+  if (!ReadDrive(parsed, settings.drive, error)) return UsageError("read", error);
+  if (parsed.Has("media") && !MediaIndexOf(parsed.Value("media"), settings.mediaIndex))
+    return UsageError("read", "--media takes auto, 2d, 2dd or 2hd: " + parsed.Value("media"));
+  if (parsed.positional[0].empty()) return UsageError("read", "the file name is empty");
+  settings.imageFile = WithDiskExtension(parsed.positional[0]);
+  settings.diskField = parsed.Value("name");
+  settings.protect = parsed.Has("protect");
+  if (Utf8ToSjis(settings.diskField).size() > 16)
+    std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
+
+  TerminalReceiver receiver(DetectTerminal(link.yes));
+  JobResult result = RunJobFromTerminal(receiver, settings);
+  ReportJobFailure("read", result, "device " + DeviceLabel(link) + ", file " + settings.imageFile);
+  return ExitStatusOf(result);
+}
+
+}  // namespace rz::cli

@@ -1,0 +1,34 @@
+// `write`: one disk of a D88 file goes back to the floppy in a drive.
+#include "cli/commands.h"
+#include "cli/job_launch.h"
+
+namespace rz::cli {
+
+int CmdWrite(const std::vector<std::string>& args) {
+  auto specs = LinkOptionSpecs();
+  specs.insert(specs.end(), {{"disk", true}, {"drive", true}});
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("write", args, specs, 1, parsed); status >= 0) return status;
+
+  LinkOptions link;
+  std::string error;
+  if (!ReadLinkOptions(parsed, link, error)) return UsageError("write", error);
+  JobSettings settings = SettingsForLine(link, kModeSendDisk);
+  if (!ReadDrive(parsed, settings.drive, error)) return UsageError("write", error);
+  if (!parsed.Has("disk")) return UsageError("write", "--disk N is needed (see `list`)");
+  int disk = 0;
+  if (!ParseInt(parsed.Value("disk"), disk) || disk < 1)
+    return UsageError("write", "--disk takes a disk number from 1: " + parsed.Value("disk"));
+  if (parsed.positional[0].empty()) return UsageError("write", "the file name is empty");
+  settings.diskField = std::to_string(disk);
+  settings.imageFile = WithDiskExtension(parsed.positional[0]);
+
+  TerminalReceiver receiver(DetectTerminal(link.yes));
+  JobResult result = RunJobFromTerminal(receiver, settings);
+  ReportJobFailure("write", result,
+                   "device " + DeviceLabel(link) + ", file " + settings.imageFile + ", disk " +
+                       settings.diskField);
+  return ExitStatusOf(result);
+}
+
+}  // namespace rz::cli

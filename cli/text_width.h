@@ -1,0 +1,18 @@
+// Column widths of UTF-8 text on a terminal, for aligned tables with Japanese text.
+#pragma once
+
+#include <string>
+
+namespace rz::cli {
+
+// Terminal columns of a UTF-8 text: 2 for wide (CJK, full-width) characters, 1 for
+// the others, half-width katakana included.
+int DisplayWidth(const std::string& utf8);
+
+// `utf8` followed by blanks up to `width` columns.
+std::string PadToWidth(const std::string& utf8, int width);
+
+// Control characters (which would move the cursor or change colours) shown as \xNN.
+std::string EscapeControls(const std::string& utf8);
+
+}  // namespace rz::cli
