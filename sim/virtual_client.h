@@ -33,6 +33,16 @@ struct DriveState {
   std::vector<uint8_t> disk;  // one disk's D88 bytes (header first); empty: no disk
   bool writeProtected = false;
   int insertAfterPrompts = 0;  // report "no disk" this many media requests first
+  bool unreadable = false;     // media requests answer 255 (type cannot be determined)
+};
+
+// How the client sends its replies (acknowledgements always go raw behind "#").
+enum class ReplyCoding {
+  Smallest,   // a run-length block behind "$" when that is shorter, else raw behind "#"
+  Raw,        // raw behind "#"
+  Stored,     // a stored block (method 0) behind "$"
+  RunLength,  // a run-length block (method 1) behind "$"
+  RawAlt,     // raw behind "%"
 };
 
 struct SimOptions {
@@ -62,6 +72,10 @@ struct SimOptions {
   int rateSwitchMillis = 20;
   std::vector<Fault> faults;
   bool verbose = false;
+  ReplyCoding replyCoding = ReplyCoding::Smallest;
+  // Write drive 1's disk here (one-disk D88) after every command END that follows a
+  // track write, and when the client stops. Empty: never.
+  std::string recordFile;
 };
 
 // What the client has seen and done, for tests.
@@ -98,6 +112,8 @@ class VirtualClient {
   static std::vector<uint8_t> SampleDisk();
   // The generated contents of ROM block `block` (0..239) when no ROM folder is given.
   static std::vector<uint8_t> GeneratedRomBlock(int block);
+  // An empty disk of media 0 (2D), 1 (2DD) or 3 (2HD): every track unformatted.
+  static std::vector<uint8_t> BlankDisk(int mediaCode);
 
  private:
   struct Impl;

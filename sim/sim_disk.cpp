@@ -1,0 +1,265 @@
+#include "sim/sim_disk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/d88.h"
+#include "jobs/sector_descriptors.h"
+
+namespace rz::sim {
+
+namespace {
+
+// Room a sector's data field and its gaps take beyond the data, by density, as the
+// format record plans it.
+constexpr int kSectorOverheadMfm = 64;
+constexpr int kSectorOverheadFm = 34;
+constexpr int kSlotOverhead = 62;
+
+size_t SlotDataSize(int n) { return static_cast<size_t>(128) << std::min(n, 7); }
+
+}  // namespace
+
+ControllerStatus StatusForSector(const SimSector& s) {
+  ControllerStatus st;
+  switch (s.status) {
+    case kStatusDataCrc: st = {0x40, 0x20, 0x20}; break;
+    case kStatusIdCrc: st = {0x40, 0x20, 0x00}; break;
+    case kStatusNoAddressMark: st = {0x40, 0x00, 0x01}; break;
+    default: break;
+  }
+  if (s.deleted != 0) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
+  return st;
+}
+
+bool SimDisk::Load(const uint8_t* bytes, size_t size) {
+  if (size < static_cast<size_t>(kDiskHeaderSize)) return false;
+  const DiskHeader h = DiskHeader::Unpack(bytes);
+  name = h.name;
+  writeProtect = h.writeProtect;
+  mediaByte = h.mediaType;
+  size_t end = size;
+  if (h.diskSize >= static_cast<uint32_t>(kDiskHeaderSize) && h.diskSize < size) end = h.diskSize;
+  for (int t = 0; t < kTrackCount; ++t) {
+    SimTrack& track = tracks[static_cast<size_t>(t)];
+    track.clear();
+    size_t pos = h.trackTable[static_cast<size_t>(t)];
+    if (pos == 0) continue;
+    int count = 1;
+    for (int i = 0; i < count; ++i) {
+      if (pos + kSectorHeaderSize > end) break;
+      const SectorHeader sh = SectorHeader::Unpack(bytes + pos);
+      if (i == 0) count = std::max<int>(1, sh.sectorCount);
+      pos += kSectorHeaderSize;
+      if (pos + sh.dataSize > end) break;
+      SimSector s;
+      s.c = sh.c;
+      s.h = sh.h;
+      s.r = sh.r;
+      s.n = sh.n;
+      s.density = sh.density;
+      s.deleted = sh.deleted;
+      s.status = sh.status;
+      s.data.assign(bytes + pos, bytes + pos + sh.dataSize);
+      pos += sh.dataSize;
+      track.push_back(std::move(s));
+    }
+  }
+  present_ = true;
+  return true;
+}
+
+std::vector<uint8_t> SimDisk::ToD88() const {
+  std::vector<uint8_t> out(kDiskHeaderSize, 0);
+  DiskHeader h;
+  h.name = name;
+  h.writeProtect = writeProtect;
+  h.mediaType = mediaByte;
+  for (int t = 0; t < kTrackCount; ++t) {
+    const SimTrack& track = tracks[static_cast<size_t>(t)];
+    if (track.empty()) continue;
+    h.trackTable[static_cast<size_t>(t)] = static_cast<uint32_t>(out.size());
+    for (const SimSector& s : track) {
+      SectorHeader sh;
+      sh.c = s.c;
+      sh.h = s.h;
+      sh.r = s.r;
+      sh.n = s.n;
+      sh.sectorCount = static_cast<uint16_t>(track.size());
+      sh.density = s.density;
+      sh.deleted = s.deleted;
+      sh.status = s.status;
+      sh.dataSize = static_cast<uint16_t>(s.data.size());
+      uint8_t head[kSectorHeaderSize];
+      sh.Pack(head);
+      out.insert(out.end(), head, head + kSectorHeaderSize);
+      out.insert(out.end(), s.data.begin(), s.data.begin() + sh.dataSize);
+    }
+  }
+  h.diskSize = static_cast<uint32_t>(out.size());
+  h.Pack(out.data());
+  return out;
+}
+
+int SimDisk::mediaCode() const {
+  if (mediaByte == kMediaByte2HD) return 3;
+  if (mediaByte == kMediaByte2DD) return 1;
+  return 0;
+}
+
+void SimDisk::SetMediaCode(int code) { mediaByte = MediaByteForCode(code); }
+
+std::vector<uint8_t> SimDisk::TrackReply(int t, size_t maxBytes) const {
+  std::vector<uint8_t> reply(1, 0);
+  if (t < 0 || t >= kTrackCount) return reply;
+  const SimTrack& track = tracks[static_cast<size_t>(t)];
+  const size_t n = std::min<size_t>(track.size(), std::min<size_t>(255, (maxBytes - 1) / kDescriptorSize));
+  if (n == 0) return reply;
+  reply[0] = static_cast<uint8_t>(n);
+  reply.resize(1 + n * kDescriptorSize, 0);
+  // The previous sector's fields, as the PC starts its decoding with them.
+  SectorDescriptor p;
+  p.c = static_cast<uint8_t>(t / 2);
+  p.h = static_cast<uint8_t>(t % 2);
+  p.n = 1;
+  p.density = 0x40;
+  uint16_t offset = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const SimSector& s = track[i];
+    const size_t room = maxBytes > reply.size() ? maxBytes - reply.size() : 0;
+    const size_t len = std::min({s.data.size(), room, static_cast<size_t>(0xFFFF)});
+    SectorDescriptor d;
+    d.r = s.r;
+    d.c = s.c;
+    d.h = s.h;
+    d.n = s.n;
+    d.density = static_cast<uint8_t>(s.density ^ 0x40);
+    const ControllerStatus st = StatusForSector(s);
+    d.st0 = st.st0;
+    d.st1 = st.st1;
+    d.st2 = st.st2;
+    d.length = static_cast<uint16_t>(len);
+    d.offset = offset;
+    const int size = NominalSectorSize(d.n);
+    SectorDescriptor w;
+    w.r = static_cast<uint8_t>(p.r + 1 - d.r);
+    w.c = static_cast<uint8_t>(d.c - p.c);
+    w.h = static_cast<uint8_t>(d.h - p.h);
+    w.n = static_cast<uint8_t>(d.n - p.n);
+    w.density = static_cast<uint8_t>(d.density - p.density);
+    w.st0 = static_cast<uint8_t>(d.st0 - p.st0);
+    w.st1 = static_cast<uint8_t>(d.st1 - p.st1);
+    w.st2 = static_cast<uint8_t>(d.st2 - p.st2);
+    w.length = static_cast<uint16_t>(d.length - size);
+    w.offset = (i == 0) ? static_cast<uint16_t>(-d.offset) : static_cast<uint16_t>(p.offset + size - d.offset);
+    PackDescriptor(w, reply.data() + 1 + i * kDescriptorSize);
+    reply.insert(reply.end(), s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(len));
+    offset = static_cast<uint16_t>(offset + len);
+    p = d;
+  }
+  return reply;
+}
+
+uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
+  if (t < 0 || t >= kTrackCount) return kWriteMalformed;
+  // Without a format record the sectors go into the track as it is.
+  SimTrack slots = tracks[static_cast<size_t>(t)];
+  size_t slotSize = 0;   // data bytes of a formatted slot
+  size_t slotUnit = 0;   // a slot's whole length on the track, gaps included
+  size_t pos = 0;
+  std::vector<bool> written(slots.size(), false);
+  while (pos < payload.size()) {
+    const uint8_t head = payload[pos];
+    const int kind = head & 0x03;
+    if (kind == 0) {
+      tracks[static_cast<size_t>(t)] = std::move(slots);
+      return kWriteDone;
+    }
+    if (kind == 1) {
+      if (pos + 5 > payload.size()) return kWriteMalformed;
+      const uint8_t density = static_cast<uint8_t>((head & 0x40) ^ 0x40);
+      const int n = payload[pos + 1];
+      const size_t count = payload[pos + 2];
+      const size_t gap3 = payload[pos + 3];
+      const uint8_t fill = payload[pos + 4];
+      pos += 5;
+      slots.clear();
+      written.clear();
+      if (pos + 4 * count > payload.size()) {
+        // A record that announces IDs but carries none leaves the track unformatted,
+        // as the PC sends for a track without sectors.
+        continue;
+      }
+      slotSize = SlotDataSize(n);
+      slotUnit = slotSize + gap3 + kSlotOverhead;
+      for (size_t i = 0; i < count; ++i, pos += 4) {
+        SimSector s;
+        s.c = payload[pos];
+        s.h = payload[pos + 1];
+        s.r = payload[pos + 2];
+        s.n = payload[pos + 3];
+        s.density = density;
+        s.data.assign(SlotDataSize(s.n), fill);
+        slots.push_back(std::move(s));
+      }
+      written.assign(slots.size(), false);
+      continue;
+    }
+    if (kind != 2 || pos + 7 > payload.size()) return kWriteMalformed;
+    const uint8_t c = payload[pos + 1], h = payload[pos + 2], r = payload[pos + 3], n = payload[pos + 4];
+    const size_t len = static_cast<size_t>(payload[pos + 5] | (payload[pos + 6] << 8));
+    if (pos + 7 + len > payload.size()) return kWriteMalformed;
+    auto matches = [&](const SimSector& s) { return s.c == c && s.h == h && s.r == r && s.n == n; };
+    // The first slot with this ID not yet written, else the first with this ID.
+    size_t at = slots.size();
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (matches(slots[i]) && !written[i]) {
+        at = i;
+        break;
+      }
+    }
+    if (at == slots.size()) {
+      for (size_t i = 0; i < slots.size(); ++i) {
+        if (matches(slots[i])) {
+          at = i;
+          break;
+        }
+      }
+    }
+    if (at < slots.size()) {
+      SimSector& s = slots[at];
+      s.density = static_cast<uint8_t>((head & 0x40) ^ 0x40);
+      s.deleted = (head & 0x80) ? kDeletedMark : 0;
+      s.status = kStatusOk;
+      s.data.assign(payload.begin() + static_cast<std::ptrdiff_t>(pos + 7),
+                    payload.begin() + static_cast<std::ptrdiff_t>(pos + 7 + len));
+      written[at] = true;
+      // Data longer than a slot runs on over the slots that follow: their ID fields
+      // are overwritten, so they vanish from the track.
+      if (slotUnit > 0 && len > slotSize) {
+        const size_t overhead = (head & 0x40) ? kSectorOverheadMfm : kSectorOverheadFm;
+        size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;
+        covered = std::max<size_t>(covered, 1);
+        const size_t last = std::min(slots.size(), at + 1 + covered);
+        slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                    slots.begin() + static_cast<std::ptrdiff_t>(last));
+        written.erase(written.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                      written.begin() + static_cast<std::ptrdiff_t>(last));
+      }
+    }
+    pos += 7 + len;
+  }
+  // No end byte: take what was written.
+  tracks[static_cast<size_t>(t)] = std::move(slots);
+  return kWriteDone;
+}
+
+SimDisk MakeBlankDisk(int mediaCode, const std::string& label) {
+  SimDisk d;
+  d.SetMediaCode(mediaCode);
+  std::memcpy(d.name.data(), label.data(), std::min<size_t>(label.size(), 16));
+  d.set_present(true);
+  return d;
+}
+
+}  // namespace rz::sim

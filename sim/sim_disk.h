@@ -1,0 +1,67 @@
+// The floppy in a drive of the virtual client: its tracks as lists of sectors, read
+// from and written back to one D88 disk, answered as track replies, and changed by
+// track-write payloads as a real floppy would be.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rz::sim {
+
+struct SimSector {
+  uint8_t c = 0, h = 0, r = 0, n = 0;
+  uint8_t density = 0;  // D88 byte: 0x00 MFM, 0x40 FM
+  uint8_t deleted = 0;  // D88 byte: 0x10 deleted data mark
+  uint8_t status = 0;   // D88 byte: 0x00, 0xA0, 0xB0, 0xF0
+  std::vector<uint8_t> data;
+};
+
+using SimTrack = std::vector<SimSector>;  // empty: unformatted
+
+// Results of ApplyTrackWrite (the byte the client replies with).
+constexpr uint8_t kWriteDone = 0;
+constexpr uint8_t kWriteMalformed = 1;
+
+class SimDisk {
+ public:
+  static constexpr int kTrackCount = 164;
+
+  // Reads one disk (the first of the bytes). False when the header is incomplete;
+  // records that run past the end are dropped.
+  bool Load(const uint8_t* bytes, size_t size);
+  std::vector<uint8_t> ToD88() const;
+
+  int mediaCode() const;  // 0 2D, 1 2DD, 3 2HD from the media byte
+  void SetMediaCode(int code);
+  bool present() const { return present_; }
+  void set_present(bool p) { present_ = p; }
+
+  // The reply to a track read: sector count, descriptors as differences, data area;
+  // at most `maxBytes` bytes (sector data that does not fit is cut).
+  std::vector<uint8_t> TrackReply(int t, size_t maxBytes = 16383) const;
+  // Formats track t anew from the payload's format record and writes its sectors.
+  uint8_t ApplyTrackWrite(int t, const std::vector<uint8_t>& payload);
+
+  std::array<SimTrack, kTrackCount> tracks;
+  std::array<uint8_t, 17> name{};
+  uint8_t writeProtect = 0;
+  uint8_t mediaByte = 0;
+
+ private:
+  bool present_ = false;
+};
+
+// A disk of the given media with every track unformatted.
+SimDisk MakeBlankDisk(int mediaCode, const std::string& name);
+// The built-in sample disk (2D), generated the same way every time.
+SimDisk MakeSampleDisk();
+
+// Controller status bytes the client reports for a D88 sector record.
+struct ControllerStatus {
+  uint8_t st0 = 0, st1 = 0, st2 = 0;
+};
+ControllerStatus StatusForSector(const SimSector& s);
+
+}  // namespace rz::sim

@@ -1,0 +1,468 @@
+#include "sim/virtual_client.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "link/commands.h"
+#include "sim/client_framing.h"
+#include "sim/lz_decoder.h"
+#include "sim/pty_line.h"
+#include "sim/reply_blocks.h"
+#include "sim/rom_blocks.h"
+#include "sim/sim_disk.h"
+
+namespace rz::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kXon = 0x11;
+// Noise the line may pick up between packets: no flow-control or start characters.
+constexpr uint8_t kNoise[] = {0x0D, 0x0A, 0x30};
+// Media reply codes.
+constexpr uint8_t kMediaNoDisk = 254;
+constexpr uint8_t kMediaUnknown = 255;
+constexpr uint8_t kMediaProtected = 249;
+constexpr uint8_t kWritingFlag = 0x80;
+// How long to wait for the PC to switch its line to the fast rate before a fast reply.
+constexpr int kRateSwitchLimitMs = 2000;
+
+}  // namespace
+
+struct VirtualClient::Impl {
+  explicit Impl(SimOptions o) : options(std::move(o)) {}
+
+  SimOptions options;
+  PtyLine line;
+  std::thread thread;
+  bool started = false;
+
+  mutable std::mutex mu;  // guards disks, stats and uploaded
+  SimDisk disks[2];
+  int insertCountdown[2] = {0, 0};
+  SimStats stats;
+  std::vector<uint8_t> uploaded;
+
+  // Session state, used by the serving thread only.
+  int commandCount = 0;
+  int packetCount = 0;
+  int charCount = 0;
+  int currentTrack = 0;
+  int writeTrack = -1;          // a track write waits for its data packet
+  uint16_t writeSequence = 0;
+  int writeDrive = 0;
+  int mediaDrive = 0;           // drive of the last media request
+  bool writtenSinceRecord = false;
+
+  void Serve();
+  void ReceiveUpload();
+  void HandlePacket(const ReceivedPacket& p);
+  void HandleCommand(const ReceivedPacket& p);
+  void HandleWriteData(const ReceivedPacket& p);
+  uint8_t MediaReply(int drive, int type);
+
+  // Sends one data packet; `fast` replies go at twice the paced rate.
+  bool SendData(uint16_t seq, const std::vector<uint8_t>& payload, bool fast, bool isAck);
+  bool SendChars(std::vector<uint8_t> chars, bool fast);
+  bool WritePaced(const std::vector<uint8_t>& bytes, bool fast);
+  void WaitForFastRate(int baseRate);
+
+  const Fault* FaultAt(FaultKind kind, int occurrence);
+  void Note(const char* fmt, int a = 0, int b = 0, int c = 0) const;
+  void RecordDisk();
+};
+
+const Fault* VirtualClient::Impl::FaultAt(FaultKind kind, int occurrence) {
+  for (const Fault& f : options.faults) {
+    if (f.kind == kind && occurrence >= f.at && occurrence < f.at + f.count) {
+      std::lock_guard<std::mutex> lock(mu);
+      ++stats.faultsInjected;
+      return &f;
+    }
+  }
+  return nullptr;
+}
+
+void VirtualClient::Impl::Note(const char* fmt, int a, int b, int c) const {
+  if (!options.verbose) return;
+  std::fprintf(stderr, "sim: ");
+  std::fprintf(stderr, fmt, a, b, c);
+  std::fputc('\n', stderr);
+}
+
+void VirtualClient::Impl::Serve() {
+  if (!options.uploadFile.empty()) ReceiveUpload();
+  PacketReader reader;
+  ReceivedPacket packet;
+  for (;;) {
+    const int b = line.ReadByte(-1);
+    if (b < 0) break;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      ++stats.charsReceived;
+    }
+    const PacketReader::Event e = reader.Feed(static_cast<uint8_t>(b), packet);
+    if (e == PacketReader::Event::BadPacket) {
+      std::lock_guard<std::mutex> lock(mu);
+      ++stats.badPacketsReceived;
+      Note("bad packet dropped");
+    } else if (e == PacketReader::Event::Packet) {
+      HandlePacket(packet);
+      if (line.hungUp()) break;
+    }
+  }
+}
+
+void VirtualClient::Impl::ReceiveUpload() {
+  std::ofstream out(options.uploadFile, std::ios::binary | std::ios::trunc);
+  bool first = true;
+  bool held = false;
+  Clock::time_point releaseAt{};
+  int count = 0;
+  for (;;) {
+    int wait = first ? -1 : options.uploadIdleMillis;
+    if (held) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(releaseAt - Clock::now()).count();
+      wait = static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(left, 1000)));
+    }
+    const int b = line.ReadByte(wait);
+    if (b == PtyLine::kClosed) return;
+    if (b == PtyLine::kTimeout) {
+      if (held) {
+        if (Clock::now() < releaseAt) continue;
+        const uint8_t on = kXon;
+        line.Write(&on, 1);
+        held = false;
+        Note("XON after %d bytes", count);
+        continue;
+      }
+      break;  // idle: the upload is complete
+    }
+    first = false;
+    ++count;
+    out.put(static_cast<char>(b));
+    out.flush();
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      uploaded.push_back(static_cast<uint8_t>(b));
+      ++stats.charsReceived;
+    }
+    if (options.xoffAfterBytes > 0 && count == options.xoffAfterBytes) {
+      const uint8_t off = kXoff;
+      line.Write(&off, 1);
+      held = true;
+      releaseAt = Clock::now() + std::chrono::milliseconds(options.xoffMillis);
+      Note("XOFF after %d bytes", count);
+    }
+  }
+  Note("upload complete, %d bytes", count);
+}
+
+void VirtualClient::Impl::HandlePacket(const ReceivedPacket& p) {
+  if (p.start == kStartCommand) {
+    HandleCommand(p);
+    return;
+  }
+  if (writeTrack >= 0 && p.sequence == writeSequence) {
+    HandleWriteData(p);
+    return;
+  }
+  Note("data packet seq %d ignored", p.sequence);
+}
+
+uint8_t VirtualClient::Impl::MediaReply(int drive, int type) {
+  std::lock_guard<std::mutex> lock(mu);
+  SimDisk& disk = disks[drive];
+  DriveState& state = options.drives[drive];
+  if (!disk.present()) return kMediaNoDisk;
+  if (insertCountdown[drive] > 0) {
+    --insertCountdown[drive];
+    return kMediaNoDisk;
+  }
+  if (state.unreadable) return kMediaUnknown;
+  if (type != 0xFF && (type & kWritingFlag)) {
+    if (state.writeProtected) return kMediaProtected;
+    // The new floppy takes the media of the image that is written onto it.
+    disk.SetMediaCode(type & 0x03);
+  }
+  return static_cast<uint8_t>(disk.mediaCode());
+}
+
+void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
+  const int index = ++commandCount;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    ++stats.commandsReceived;
+  }
+  // A new command ends any wait for a track write's data.
+  writeTrack = -1;
+  const uint16_t seq = p.sequence;
+  if (FaultAt(FaultKind::HangUp, index)) {
+    Note("hang-up at command %d", index);
+    line.HangUp();
+    return;
+  }
+  if (const Fault* f = FaultAt(FaultKind::Stall, index)) {
+    Note("stall %d ms at command %d", f->millis, index);
+    if (!line.Sleep(f->millis)) return;
+  }
+  if (FaultAt(FaultKind::NoAck, index)) {
+    Note("no acknowledgement for command %d", index);
+    return;
+  }
+  if (p.payload.empty() || FaultAt(FaultKind::RefuseCommand, index)) {
+    Note("command %d refused", index);
+    SendData(seq, {0}, false, true);
+    return;
+  }
+  const uint8_t code = p.payload[0];
+  auto arg = [&](size_t i) -> int { return i < p.payload.size() ? p.payload[i] : 0; };
+  const bool known = code == CMD_END || code == CMD_HELLO || code == CMD_MEDIA || code == CMD_READ_START ||
+                     code == CMD_READ_TRACK || code == CMD_READ_TRACK_STEP || code == CMD_READ_ROM ||
+                     code == CMD_WRITE_TRACK;
+  if (!known) {
+    Note("unknown command %02x refused", code);
+    SendData(seq, {0}, false, true);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stats.commandCodes.push_back(code);
+  }
+  Note("command %02x seq %d", code, seq);
+  const int baseRate = line.SlaveRate();
+  if (!SendData(seq, {1}, false, true)) return;
+
+  switch (code) {
+    case CMD_END:
+      if (writtenSinceRecord) RecordDisk();
+      break;
+    case CMD_HELLO: {
+      const std::vector<uint8_t> info = {options.versionMajor, options.versionMinor, options.hdDrives,
+                                         options.romMask, options.variableRate};
+      SendData(seq, info, false, false);
+      break;
+    }
+    case CMD_MEDIA: {
+      const int drive = arg(1) & 1;
+      mediaDrive = drive;
+      const uint8_t reply = MediaReply(drive, arg(2));
+      Note("media request drive %d type %d: %d", drive, arg(2), reply);
+      SendData(seq, {reply}, false, false);
+      break;
+    }
+    case CMD_READ_START:
+      currentTrack = 0;
+      SendData(seq, {0}, false, false);
+      break;
+    case CMD_READ_TRACK:
+    case CMD_READ_TRACK_STEP: {
+      const bool step = code == CMD_READ_TRACK_STEP;
+      const bool fast = (step ? arg(2) : arg(1)) != 0;
+      int track = currentTrack;
+      // A repeated step request (its first attempt was answered but the PC missed
+      // the acknowledgement) asks again for the track before the one it names.
+      if (step && currentTrack == arg(1) && arg(1) > 0) track = arg(1) - 1;
+      std::vector<uint8_t> reply;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        reply = disks[mediaDrive].TrackReply(track);
+      }
+      if (step) currentTrack = arg(1);
+      if (options.trackReadMillis > 0 && !line.Sleep(options.trackReadMillis)) return;
+      if (fast) WaitForFastRate(baseRate);
+      SendData(seq, reply, fast, false);
+      break;
+    }
+    case CMD_READ_ROM: {
+      const bool fast = arg(2) != 0;
+      const std::vector<uint8_t> block = ReadRomBlock(options.romFolder, arg(1));
+      if (fast) WaitForFastRate(baseRate);
+      SendData(seq, block, fast, false);
+      break;
+    }
+    case CMD_WRITE_TRACK:
+      writeTrack = arg(1);
+      writeSequence = seq;
+      writeDrive = mediaDrive;
+      break;
+    default:
+      break;
+  }
+}
+
+void VirtualClient::Impl::HandleWriteData(const ReceivedPacket& p) {
+  const int track = writeTrack;
+  writeTrack = -1;
+  std::vector<uint8_t> data;
+  uint8_t result = kWriteDone;
+  if (p.start == kStartBlock) {
+    // An LZ block followed by the CRC of the raw data.
+    const int size = static_cast<int>(p.payload.size());
+    if (size < 4 || !DecodeLzBlock(p.payload.data(), size - 2, data)) {
+      result = kWriteMalformed;
+    } else {
+      const uint16_t crc = LineCrc(data.data(), data.size());
+      if ((crc & 0xFF) != p.payload[static_cast<size_t>(size - 2)] ||
+          (crc >> 8) != p.payload[static_cast<size_t>(size - 1)]) {
+        result = kWriteMalformed;
+      }
+    }
+  } else {
+    data = p.payload;
+  }
+  if (result == kWriteDone) {
+    std::lock_guard<std::mutex> lock(mu);
+    result = disks[writeDrive].ApplyTrackWrite(track, data);
+    writtenSinceRecord = true;
+  }
+  Note("track %d written: %d", track, result);
+  SendData(p.sequence, {result}, false, false);
+}
+
+void VirtualClient::Impl::WaitForFastRate(int baseRate) {
+  // The PC switches its line after it has taken the acknowledgement, and the switch
+  // discards what has arrived by then: wait until its end shows the new rate (or the
+  // acknowledgement has at least been read), then give it `rateSwitchMillis` more.
+  const auto limit = Clock::now() + std::chrono::milliseconds(kRateSwitchLimitMs);
+  while (Clock::now() < limit) {
+    const int rate = line.SlaveRate();
+    if (baseRate != 0 && rate != 0 && rate != baseRate) break;
+    if (!line.Sleep(1)) return;
+  }
+  line.Sleep(options.rateSwitchMillis);
+}
+
+bool VirtualClient::Impl::SendData(uint16_t seq, const std::vector<uint8_t>& payload, bool fast, bool isAck) {
+  ReplyCoding coding = isAck ? ReplyCoding::Raw : options.replyCoding;
+  std::vector<uint8_t> chars;
+  if (coding == ReplyCoding::Smallest) {
+    const std::vector<uint8_t> block = EncodeRunLengthBlock(payload);
+    coding = block.size() < payload.size() ? ReplyCoding::RunLength : ReplyCoding::Raw;
+  }
+  switch (coding) {
+    case ReplyCoding::Stored: chars = EncodePacket(kStartBlock, seq, EncodeStoredBlock(payload)); break;
+    case ReplyCoding::RunLength: chars = EncodePacket(kStartBlock, seq, EncodeRunLengthBlock(payload)); break;
+    case ReplyCoding::RawAlt: chars = EncodePacket(kStartDataAlt, seq, payload); break;
+    default: chars = EncodePacket(kStartData, seq, payload); break;
+  }
+  return SendChars(std::move(chars), fast);
+}
+
+bool VirtualClient::Impl::SendChars(std::vector<uint8_t> chars, bool fast) {
+  const int packetIndex = ++packetCount;
+  std::vector<uint8_t> out;
+  out.reserve(chars.size() + sizeof kNoise);
+  if (FaultAt(FaultKind::NoiseBeforePacket, packetIndex)) out.insert(out.end(), std::begin(kNoise), std::end(kNoise));
+  int sent = 0;
+  for (uint8_t c : chars) {
+    const int index = ++charCount;
+    if (FaultAt(FaultKind::DropChar, index)) continue;
+    if (FaultAt(FaultKind::CorruptChar, index)) {
+      // The top bit of the character's 7-bit value: always a data bit, and the
+      // character stays a packet character (a start character becomes one too).
+      c = (c >= 0x40 && c <= 0xBF) ? static_cast<uint8_t>(((c - 0x40) ^ 0x40) + 0x40) : static_cast<uint8_t>(c + 0x40);
+    }
+    out.push_back(c);
+    ++sent;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    ++stats.packetsSent;
+    stats.charsSent += sent;
+  }
+  return WritePaced(out, fast);
+}
+
+bool VirtualClient::Impl::WritePaced(const std::vector<uint8_t>& bytes, bool fast) {
+  if (options.paceRate <= 0) return line.Write(bytes.data(), bytes.size());
+  const int64_t charsPerSecond = std::max<int64_t>(1, (fast ? 2 : 1) * static_cast<int64_t>(options.paceRate) / 10);
+  const size_t chunk = static_cast<size_t>(std::max<int64_t>(1, charsPerSecond / 100));  // about 10 ms
+  const auto start = Clock::now();
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t n = std::min(chunk, bytes.size() - done);
+    if (!line.Write(bytes.data() + done, n)) return false;
+    done += n;
+    const auto due = start + std::chrono::microseconds(static_cast<int64_t>(done) * 1000000 / charsPerSecond);
+    std::this_thread::sleep_until(due);
+    if (line.woken()) return false;
+  }
+  return true;
+}
+
+void VirtualClient::Impl::RecordDisk() {
+  writtenSinceRecord = false;
+  if (options.recordFile.empty()) return;
+  std::vector<uint8_t> bytes;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    bytes = disks[0].ToD88();
+  }
+  const std::string temp = options.recordFile + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) return;
+  }
+  std::rename(temp.c_str(), options.recordFile.c_str());
+}
+
+VirtualClient::VirtualClient(SimOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  for (int d = 0; d < 2; ++d) {
+    const DriveState& s = impl_->options.drives[d];
+    if (!s.disk.empty()) impl_->disks[d].Load(s.disk.data(), s.disk.size());
+    impl_->insertCountdown[d] = s.insertAfterPrompts;
+  }
+}
+
+VirtualClient::~VirtualClient() { Stop(); }
+
+bool VirtualClient::Start() {
+  if (impl_->started) return true;
+  if (!impl_->line.Open()) return false;
+  impl_->started = true;
+  impl_->thread = std::thread([this] { impl_->Serve(); });
+  return true;
+}
+
+void VirtualClient::Stop() {
+  if (!impl_->started) return;
+  impl_->line.Wake();
+  if (impl_->thread.joinable()) impl_->thread.join();
+  if (!impl_->options.recordFile.empty()) impl_->RecordDisk();
+  impl_->line.Close();
+  impl_->started = false;
+}
+
+std::string VirtualClient::devicePath() const { return impl_->line.slavePath(); }
+
+std::vector<uint8_t> VirtualClient::DiskImage(int driveIndex) const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  const SimDisk& d = impl_->disks[driveIndex & 1];
+  if (!d.present()) return {};
+  return d.ToD88();
+}
+
+std::vector<uint8_t> VirtualClient::UploadedBytes() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->uploaded;
+}
+
+SimStats VirtualClient::stats() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  return impl_->stats;
+}
+
+std::vector<uint8_t> VirtualClient::SampleDisk() { return MakeSampleDisk().ToD88(); }
+
+std::vector<uint8_t> VirtualClient::GeneratedRomBlock(int block) { return GenerateRomBlock(block); }
+
+std::vector<uint8_t> VirtualClient::BlankDisk(int mediaCode) { return MakeBlankDisk(mediaCode, "").ToD88(); }
+
+}  // namespace rz::sim
