@@ -1,0 +1,88 @@
+#include "ui/demo_run.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "ui/disk_list_dialog.h"
+#include "ui/ids.h"
+#include "ui/main_window.h"
+
+namespace rz {
+
+namespace {
+
+void Pause(int millis) {
+  QEventLoop loop;
+  QTimer::singleShot(millis, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// What the X server shows of a window, frame included.
+void SaveShot(QWidget& w, const QString& path) {
+  const QRect r = w.frameGeometry();
+  QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+  screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()).save(path);
+}
+
+struct Demo {
+  MainWindow* window;
+  QString folder;
+  bool jobShot = false;
+};
+
+}  // namespace
+
+void StartDemoRun(MainWindow& window, const QString& pictureFolder) {
+  auto* demo = new Demo{&window, pictureFolder};
+  QDir().mkpath(pictureFolder);
+  MainForm* form = window.form();
+  form->boxes().SetPresenter([demo](QDialog& d) -> int {
+    if (auto* box = qobject_cast<QMessageBox*>(&d)) {
+      return box->standardButtons() & QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Yes;
+    }
+    d.show();
+    Pause(700);
+    const QString name = qobject_cast<DiskListDialog*>(&d) ? "disk_list.png" : "settings_dialog.png";
+    if (auto* list = d.findChild<QTreeWidget*>())
+      if (list->topLevelItemCount() > 0) list->topLevelItem(0)->setSelected(true);
+    Pause(200);
+    SaveShot(d, QDir(demo->folder).filePath(name));
+    return QDialog::Rejected;
+  });
+
+  static_cast<QLineEdit*>(form->control(kIdcImageFile))->setText("demo");
+  static_cast<QLineEdit*>(form->control(kIdcDiskField))->setText("DEMO ディスク");
+
+  auto* poll = new QTimer(&window);
+  QObject::connect(poll, &QTimer::timeout, &window, [demo, form] {
+    if (!demo->jobShot && form->logList()->count() >= 12) {
+      demo->jobShot = true;
+      SaveShot(*demo->window, QDir(demo->folder).filePath("main_window_job.png"));
+    }
+  });
+  QObject::connect(form, &MainForm::jobEnded, &window, [demo, form, poll] {
+    poll->stop();
+    QTimer::singleShot(300, demo->window, [demo, form] {
+      SaveShot(*demo->window, QDir(demo->folder).filePath("main_window_done.png"));
+      form->OpenSettingsDialog();
+      form->OpenDiskList();
+      delete demo;
+      QApplication::quit();
+    });
+  });
+  QTimer::singleShot(800, &window, [form, poll] {
+    poll->start(50);
+    static_cast<QPushButton*>(form->control(kIdcExecute))->click();
+  });
+}
+
+}  // namespace rz

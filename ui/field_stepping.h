@@ -1,0 +1,30 @@
+// The arithmetic behind the form's up-down arrows: the disk number, the last
+// character of a Shift-JIS disk name, the drive and the port number.
+#pragma once
+
+#include <string>
+
+namespace rz {
+
+// Reads a decimal integer the C way: leading blanks, an optional sign, digits up to
+// the first non-digit; 0 when the text does not begin with a number. Saturates
+// instead of overflowing.
+int ParseLeadingInt(const std::string& text);
+
+// The delta is what the arrow proposes: -1 for the up arrow, +1 for the down arrow.
+
+// Disk number (mode 3): n - delta, kept within 1..999.
+std::string StepDiskNumber(const std::string& field, int delta);
+
+// Steps the last character of Shift-JIS bytes once, forward for delta < 0 and
+// backward for delta > 0. Returns the bytes unchanged when the step is refused
+// (an end of a range, an empty text, a lone lead byte or an invalid byte).
+std::string StepSjisLastChar(const std::string& sjis, int delta);
+
+// Drive: drive - delta, kept within 1..2.
+int StepDrive(int drive, int delta);
+
+// Port number of the settings dialog: port - delta, kept within 1..256.
+int StepPortNumber(int port, int delta);
+
+}  // namespace rz

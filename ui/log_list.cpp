@@ -1,0 +1,58 @@
+#include "ui/log_list.h"
+
+#include <QListWidget>
+#include <QScrollBar>
+
+namespace rz {
+
+int TopLineFor(int lineCount, int visibleRows) {
+  if (visibleRows < 0) visibleRows = 0;
+  return lineCount > visibleRows ? lineCount - visibleRows : -1;
+}
+
+void LogList::Clear() {
+  list_->clear();
+  pending_.clear();
+  progress_ = false;
+}
+
+void LogList::Apply(LogKind kind, const QString& text) {
+  if (progress_) {
+    if (!text.isEmpty()) delete list_->takeItem(list_->count() - 1);
+    progress_ = false;
+  }
+  switch (kind) {
+    case LogKind::Partial:
+      pending_ += text;
+      break;
+    case LogKind::Progress:
+    case LogKind::Line:
+      pending_ += text;
+      AddLine(pending_);
+      pending_.clear();
+      progress_ = kind == LogKind::Progress;
+      break;
+    case LogKind::JobEnd:
+      break;
+  }
+  ScrollToEnd();
+}
+
+void LogList::AddLine(const QString& line) {
+  // A row shows one line: control characters inside a text (the leading line feed of
+  // "\nError1: ...") are left out rather than breaking the row.
+  QString shown = line;
+  shown.removeIf([](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+  list_->addItem(shown);
+}
+
+void LogList::ScrollToEnd() {
+  const int n = list_->count();
+  const int rowHeight = n > 0 ? list_->sizeHintForRow(0) : 0;
+  if (rowHeight <= 0) return;
+  const int rows = list_->viewport()->height() / rowHeight;
+  const int top = TopLineFor(n, rows);
+  if (top >= 0) list_->scrollToItem(list_->item(top), QAbstractItemView::PositionAtTop);
+}
+
+}  // namespace rz

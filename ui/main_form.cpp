@@ -1,0 +1,423 @@
+#include "ui/main_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <chrono>
+#include <system_error>
+
+#include "image/sjis.h"
+#include "ui/disk_list_dialog.h"
+#include "ui/field_stepping.h"
+#include "ui/ids.h"
+#include "ui/setup_dialog.h"
+#include "ui/up_down_buttons.h"
+#include "ui/window_log_receiver.h"
+
+namespace rz {
+
+namespace {
+
+const char* const kNotAWholeNumber = "整数を入力してください。";
+
+bool EndsWithD88(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string ext = name.substr(dot);
+  return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'd' && ext[2] == '8' &&
+         ext[3] == '8';
+}
+
+// The extension rule without the check for an existing file.
+std::string AppendImageExtension(const std::string& name) {
+  return EndsWithD88(name) ? name : name + ".D88";
+}
+
+bool IsAsciiLetter(QChar c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+MainForm::MainForm(AppPaths paths, QWidget* parent)
+    : QWidget(parent),
+      paths_(std::move(paths)),
+      settings_(LoadSettings(paths_.iniPath, paths_.exeFolder)),
+      log_(nullptr) {
+  BuildControls();
+  log_ = LogList(logList_);
+  receiver_ = std::make_unique<WindowLogReceiver>(this);
+}
+
+MainForm::~MainForm() {
+  if (worker_.joinable()) {
+    // The window goes away under a running job: nothing may reach it any more, and
+    // the job is asked to stop so that it closes its port and file itself.
+    receiver_->Detach();
+    RequestStop();
+    while (!workerDone_.load()) {
+      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker_.join();
+    ClearStop();
+  }
+  if (LogTarget() == receiver_.get()) SetLogTarget(nullptr);
+}
+
+void MainForm::BuildControls() {
+  modeLabel_ = new QLabel(this);
+  outputFolder_ = new QLineEdit(this);
+  imageFileEdit_ = new QLineEdit(this);
+  fileButton_ = new QPushButton("...", this);
+  diskFieldEdit_ = new QLineEdit(this);
+  diskSpin_ = new UpDownButtons(this);
+  diskListButton_ = new QPushButton("...", this);
+  protect_ = new QCheckBox("プロテクト", this);
+  protect_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
+  drive_ = new QLineEdit(this);
+  driveSpin_ = new UpDownButtons(this);
+  media_ = new QComboBox(this);
+  media_->addItems({"自動", "2D", "2DD", "2HD"});
+  execute_ = new QPushButton("実行", this);
+  execute_->setDefault(true);
+  logList_ = new QListWidget(this);
+  logList_->setSelectionMode(QAbstractItemView::NoSelection);
+  logList_->setUniformItemSizes(true);
+  logList_->setFocusPolicy(Qt::NoFocus);
+
+  const std::pair<QWidget*, int> ids[] = {
+      {outputFolder_, kIdcOutputFolder}, {imageFileEdit_, kIdcImageFile},
+      {diskFieldEdit_, kIdcDiskField},   {protect_, kIdcProtect},
+      {drive_, kIdcDrive},               {fileButton_, kIdcFileButton},
+      {diskSpin_, kIdcDiskFieldSpin},    {diskListButton_, kIdcDiskListButton},
+      {driveSpin_, kIdcDriveSpin},       {execute_, kIdcExecute},
+      {logList_, kIdcLogList},           {modeLabel_, kIdcModeLabel},
+      {media_, kIdcMedia}};
+  for (const auto& [w, id] : ids) w->setProperty("controlId", id);
+
+  outputFolder_->setMaxLength(kPathFieldLimit);
+  imageFileEdit_->setMaxLength(kPathFieldLimit);
+  diskFieldEdit_->setMaxLength(kDiskNameLimit);
+  drive_->setMaxLength(1);
+  drive_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), drive_));
+  const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  drive_->setFixedWidth(em * 2 + 8);
+  for (QPushButton* b : {fileButton_, diskListButton_}) b->setFixedWidth(em * 2 + 4);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setVerticalSpacing(3);
+  grid->addWidget(new QLabel("動作モード", this), 0, 0);
+  grid->addWidget(modeLabel_, 0, 1, 1, 3);
+  grid->addWidget(new QLabel("出力フォルダ", this), 1, 0);
+  grid->addWidget(outputFolder_, 1, 1, 1, 2);
+  grid->addWidget(new QLabel("ファイル名", this), 2, 0);
+  grid->addWidget(imageFileEdit_, 2, 1, 1, 2);
+  grid->addWidget(fileButton_, 2, 3);
+  grid->addWidget(new QLabel("ディスク名", this), 3, 0);
+  auto* diskRow = new QHBoxLayout;
+  diskRow->setSpacing(0);
+  diskRow->addWidget(diskFieldEdit_);
+  diskRow->addWidget(diskSpin_);
+  grid->addLayout(diskRow, 3, 1, 1, 2);
+  grid->addWidget(diskListButton_, 3, 3);
+  auto* row = new QHBoxLayout;
+  row->addWidget(protect_);
+  row->addSpacing(em / 2);
+  row->addWidget(new QLabel("ドライブ", this));
+  auto* driveBox = new QHBoxLayout;
+  driveBox->setSpacing(0);
+  driveBox->addWidget(drive_);
+  driveBox->addWidget(driveSpin_);
+  row->addLayout(driveBox);
+  row->addSpacing(em / 2);
+  row->addWidget(new QLabel("メディア", this));
+  row->addWidget(media_);
+  row->addStretch();
+  row->addWidget(execute_);
+  grid->addLayout(row, 4, 0, 1, 4);
+  grid->addWidget(logList_, 5, 0, 1, 4);
+  grid->setRowStretch(5, 1);
+  grid->setColumnStretch(1, 1);
+  logList_->setMinimumSize(em * 28, fontMetrics().height() * 7);
+
+  connect(fileButton_, &QPushButton::clicked, this, &MainForm::OpenFileDialog);
+  connect(diskListButton_, &QPushButton::clicked, this, &MainForm::OpenDiskList);
+  connect(execute_, &QPushButton::clicked, this, &MainForm::Execute);
+  connect(diskSpin_, &UpDownButtons::changeRequested, this, &MainForm::StepDiskField);
+  connect(driveSpin_, &UpDownButtons::changeRequested, this, &MainForm::StepDrive);
+  // Enter in a field presses the default button, as on a form.
+  for (QLineEdit* e : {outputFolder_, imageFileEdit_, diskFieldEdit_, drive_})
+    connect(e, &QLineEdit::returnPressed, this, [this] {
+      if (execute_->isEnabled()) execute_->click();
+    });
+}
+
+QWidget* MainForm::control(int id) const {
+  for (QWidget* w : findChildren<QWidget*>())
+    if (w->property("controlId").toInt() == id) return w;
+  return nullptr;
+}
+
+QStringList MainForm::LogLines() const {
+  QStringList lines;
+  for (int i = 0; i < logList_->count(); ++i) lines << logList_->item(i)->text();
+  return lines;
+}
+
+bool MainForm::ReadControls() {
+  settings_.outputFolder = outputFolder_->text();
+  imageFile_ = imageFileEdit_->text();
+  diskField_ = diskFieldEdit_->text();
+  settings_.protect = protect_->isChecked() ? 1 : 0;
+  const QString drive = drive_->text().trimmed();
+  if (drive.isEmpty() || !drive.at(0).isDigit()) {
+    // The drive and the media keep their previous values; the command goes on.
+    boxes_.Notice(this, kNotAWholeNumber);
+    return false;
+  }
+  settings_.drive = drive.toInt();
+  settings_.mediaIndex = media_->currentIndex();
+  return true;
+}
+
+void MainForm::WriteControls() {
+  modeLabel_->setText(kModeTexts[settings_.mode]);
+  outputFolder_->setText(settings_.outputFolder);
+  imageFileEdit_->setText(imageFile_);
+  SetDiskFieldText(diskField_);
+  protect_->setChecked(settings_.protect != 0);
+  drive_->setText(QString::number(settings_.drive));
+  media_->setCurrentIndex(settings_.mediaIndex);
+}
+
+void MainForm::SetDiskFieldText(const QString& text) {
+  // A text written by the program may be longer than what typing allows.
+  const int limit = settings_.mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit;
+  diskFieldEdit_->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+  diskFieldEdit_->setText(text);
+  if (text != diskShown_) {
+    diskShown_ = text;
+    diskBytes_ = Utf8ToSjis(text.toStdString());
+  }
+}
+
+std::string MainForm::DiskFieldBytes() const {
+  const QString text = diskFieldEdit_->text();
+  return text == diskShown_ ? diskBytes_ : Utf8ToSjis(text.toStdString());
+}
+
+void MainForm::SetDiskFieldBytes(const std::string& sjis) {
+  diskBytes_ = sjis;
+  diskShown_ = QString::fromStdString(SjisToUtf8(sjis));
+  diskField_ = diskShown_;
+}
+
+void MainForm::InitialUpdate() {
+  SelectMode(settings_.mode);
+  if (settings_.HasPlacement())
+    emit placementRequested(settings_.left, settings_.top, settings_.width, settings_.height);
+}
+
+void MainForm::SelectMode(int mode) {
+  if (mode < 0 || mode >= kModeCount) return;
+  settings_.mode = mode;
+  emit modeSelected(mode);
+  ReadControls();
+  diskField_ = mode == kModeSendDisk ? "1" : "";
+  WriteControls();
+  emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
+  diskFieldEdit_->setMaxLength(mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
+}
+
+bool MainForm::CheckFolder() {
+  ReadControls();
+  imageFile_ = imageFile_.trimmed();
+  diskField_ = diskField_.trimmed();
+  settings_.outputFolder = settings_.outputFolder.trimmed();
+  const QString& folder = settings_.outputFolder;
+  if (settings_.mode == kModeUploadClient || folder.isEmpty()) {
+    // The client upload always finds its BASIC file beside the executable.
+    QDir::setCurrent(paths_.exeFolder);
+    return true;
+  }
+  // A drive letter means nothing here unless the text names a folder as it stands.
+  if (folder.size() >= 2 && IsAsciiLetter(folder.at(0)) && folder.at(1) == ':' &&
+      !QFileInfo(folder).isDir()) {
+    boxes_.Error(this, "ドライブの指定が正しくありません");
+    return false;
+  }
+  if (!QDir::setCurrent(folder)) {
+    boxes_.Error(this, "フォルダの指定が正しくありません");
+    return false;
+  }
+  return true;
+}
+
+std::string MainForm::WithImageExtension(const std::string& name) {
+  FileIO probe;
+  if (probe.Open(name, 0)) return name;  // closed again at once
+  return AppendImageExtension(name);
+}
+
+void MainForm::Execute() {
+  if (JobRunning() || !CheckFolder()) return;
+  JobSettings job;
+  job.mode = settings_.mode;
+  job.diskField = diskField_.toStdString();
+  job.imageFile = imageFile_.toStdString();
+  job.protect = settings_.protect != 0;
+  job.drive = settings_.drive;
+  job.mediaIndex = settings_.mediaIndex;
+  job.rateIndex = settings_.rateIndex;
+  job.portIndex = settings_.portIndex;
+  job.fast = settings_.fast != 0;
+  job.verbose = settings_.verbose != 0;
+  job.device = settings_.DeviceFor(settings_.portIndex + 1).toStdString();
+  if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
+  if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
+    // Cutting the name could name some other file; refuse it instead.
+    boxes_.Error(this, "ファイル名が長すぎます");
+    return;
+  }
+  job_ = job;
+
+  execute_->setEnabled(false);
+  log_.Clear();
+  SetLogTarget(receiver_.get());
+  ClearStop();
+  workerDone_.store(false);
+  try {
+    worker_ = std::thread([this, job] {
+      RunJob(job);
+      workerDone_.store(true);
+    });
+  } catch (const std::system_error&) {
+    boxes_.Error(this, "転送を開始できません");
+    execute_->setEnabled(true);
+  }
+}
+
+void MainForm::HandleLogMessage(LogKind kind, const QString& text) { log_.Apply(kind, text); }
+
+bool MainForm::Ask(const QString& text) { return boxes_.AskOkCancel(this, text); }
+
+void MainForm::ShowError(const QString& text) { boxes_.Error(this, text); }
+
+void MainForm::HandleJobEnded() {
+  if (worker_.joinable()) worker_.join();
+  ClearStop();
+  // The end carries no text of its own; the last text decides whether a progress
+  // line at the end stays.
+  log_.Apply(LogKind::JobEnd, QString::fromUtf8(LogText()));
+  execute_->setEnabled(true);
+  emit jobEnded();
+  if (afterJob_) {
+    auto then = std::move(afterJob_);
+    afterJob_ = nullptr;
+    then();
+  }
+}
+
+void MainForm::StopJob(std::function<void()> then) {
+  afterJob_ = std::move(then);
+  RequestStop();
+}
+
+AppSettings MainForm::CollectSettings() {
+  ReadControls();
+  return settings_;
+}
+
+void MainForm::OpenSettingsDialog() {
+  SetupDialog dialog(settings_, boxes_, this);
+  boxes_.Show(dialog);
+}
+
+void MainForm::OpenFileDialog() {
+  ReadControls();
+  const bool save = settings_.mode == kModeReceiveDisk;
+  QString chosen;
+  if (filePicker_) {
+    chosen = filePicker_(save, settings_.outputFolder);
+  } else {
+    QFileDialog dialog(this, "イメージファイル名の入力", settings_.outputFolder);
+    dialog.setNameFilters({"8801 disk image (*.d88 *.D88)", "All Files (*)"});
+    dialog.setDefaultSuffix("D88");
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (boxes_.Show(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+      chosen = dialog.selectedFiles().first();
+    // The open dialog takes a name that does not exist only after asking.
+    if (!save && !chosen.isEmpty() && !QFileInfo::exists(chosen) &&
+        !boxes_.AskYesNo(this, QString("%1 は存在しません。\n作成しますか?")
+                                   .arg(QFileInfo(chosen).fileName())))
+      chosen.clear();
+  }
+  if (chosen.isEmpty()) return;
+  const QFileInfo info(chosen);
+  imageFile_ = info.fileName();
+  settings_.outputFolder = QDir::toNativeSeparators(info.absolutePath());
+  if (!settings_.outputFolder.endsWith(QDir::separator())) settings_.outputFolder += QDir::separator();
+  WriteControls();
+}
+
+void MainForm::OpenDiskList() {
+  if (!CheckFolder()) return;
+  selectedDisk_ = settings_.mode == kModeSendDisk ? ParseLeadingInt(diskField_.toStdString()) : 0;
+  std::string copy = imageFile_.toStdString();
+  auto tryOpen = [this](const std::string& name) {
+    return static_cast<int>(name.size()) <= kImageFileMaxBytes && listFile_.Open(name, 0);
+  };
+  if (!tryOpen(copy) && !tryOpen(AppendImageExtension(copy))) {
+    boxes_.Error(this, "指定したファイルを開けません");
+    return;
+  }
+  {
+    DiskListDialog dialog(settings_.mode, selectedDisk_, listFile_, this);
+    if (boxes_.Show(dialog) == QDialog::Accepted) {
+      selectedDisk_ = dialog.chosenNumber();
+      if (selectedDisk_ != 0) {
+        diskField_ = QString::number(selectedDisk_);
+        WriteControls();
+      }
+    }
+  }
+  listFile_.Close();
+}
+
+void MainForm::StepDiskField(int delta) {
+  ReadControls();
+  if (settings_.mode == kModeSendDisk) {
+    diskField_ = QString::fromStdString(StepDiskNumber(diskField_.toStdString(), delta));
+    WriteControls();
+    return;
+  }
+  const std::string bytes = DiskFieldBytes();
+  if (bytes.empty() || delta == 0) return;
+  const std::string stepped = StepSjisLastChar(bytes, delta);
+  if (stepped == bytes) return;
+  SetDiskFieldBytes(stepped);
+  WriteControls();
+  diskFieldEdit_->selectAll();
+}
+
+void MainForm::StepDrive(int delta) {
+  ReadControls();
+  settings_.drive = rz::StepDrive(settings_.drive, delta);
+  WriteControls();
+}
+
+}  // namespace rz

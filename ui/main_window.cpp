@@ -1,0 +1,133 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+
+#include "ui/ids.h"
+
+namespace rz {
+
+MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
+  form_ = new MainForm(std::move(paths), this);
+  setCentralWidget(form_);
+  setAcceptDrops(true);
+  setWindowIcon(QIcon(":/rudazezu2.png"));
+
+  QMenu* file = menuBar()->addMenu("ﾌｧｲﾙ(&F)");
+  connect(AddCommand(file, kCmdSettings, "設定(&S)..."), &QAction::triggered, form_,
+          &MainForm::OpenSettingsDialog);
+  file->addSeparator();
+  connect(AddCommand(file, kCmdExit, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"), &QAction::triggered, this,
+          &QWidget::close);
+
+  QMenu* modes = menuBar()->addMenu("動作モード(&M)");
+  const char* const modeItems[kModeCount] = {"88用システム送信(&B)", "ROMファイル受信(&S)",
+                                             "ディスクイメージ受信(&R)", "ディスクイメージ送信(&W)",
+                                             "80用初期ローダ送信(&E)"};
+  auto* group = new QActionGroup(this);
+  for (int m = 0; m < kModeCount; ++m) {
+    QAction* a = AddCommand(modes, kModeCommands[m], modeItems[m]);
+    a->setCheckable(true);
+    group->addAction(a);
+    connect(a, &QAction::triggered, form_, [this, m] { form_->SelectMode(m); });
+  }
+
+  QMenu* help = menuBar()->addMenu("ﾍﾙﾌﾟ(&H)");
+  connect(AddCommand(help, kCmdAbout, "RUDAZEZU2 のﾊﾞｰｼﾞｮﾝ情報(&A)..."), &QAction::triggered,
+          this, &MainWindow::ShowAbout);
+
+  // The document commands: the document holds nothing, so a new or opened document
+  // only sets the form up again, and saving has nothing to write.
+  const struct { int id; QKeySequence key; } documentCommands[] = {
+      {kCmdNewDocument, QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {kCmdOpenDocument, QKeySequence(Qt::CTRL | Qt::Key_O)},
+      {kCmdSaveDocument, QKeySequence(Qt::CTRL | Qt::Key_S)}};
+  for (const auto& c : documentCommands) {
+    auto* a = new QAction(this);
+    a->setShortcut(c.key);
+    a->setData(c.id);
+    addAction(a);
+    commands_[c.id] = a;
+  }
+  connect(commands_[kCmdNewDocument], &QAction::triggered, this, &MainWindow::StartOver);
+  connect(commands_[kCmdOpenDocument], &QAction::triggered, this, &MainWindow::StartOver);
+
+  connect(form_, &MainForm::modeSelected, this, [this](int m) {
+    for (int i = 0; i < kModeCount; ++i) commands_[kModeCommands[i]]->setChecked(i == m);
+  });
+  connect(form_, &MainForm::titleChanged, this, &QWidget::setWindowTitle);
+  connect(form_, &MainForm::placementRequested, this, &MainWindow::ApplyPlacement);
+
+  setWindowTitle(kAppTitle);
+  // The frame fits the form, then the form sets itself up for the saved mode and
+  // restores the saved placement.
+  adjustSize();
+  form_->InitialUpdate();
+}
+
+QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text) {
+  QAction* a = menu->addAction(text);
+  a->setData(id);
+  commands_[id] = a;
+  return a;
+}
+
+void MainWindow::ShowAbout() {
+  QMessageBox box(this);
+  box.setWindowTitle("RUDAZEZU2のﾊﾞｰｼﾞｮﾝ情報");
+  box.setIconPixmap(windowIcon().pixmap(32, 32));
+  box.setText("RUDAZEZU2 Version 1.1.2");
+  box.setStandardButtons(QMessageBox::Ok);
+  form_->boxes().Show(box);
+}
+
+void MainWindow::StartOver() { form_->InitialUpdate(); }
+
+void MainWindow::ApplyPlacement(int left, int top, int width, int height) {
+  move(left, top);
+  resize(width, height);
+}
+
+void MainWindow::SaveSettingsNow() {
+  AppSettings s = form_->CollectSettings();
+  // A minimised window, or one parked far off the screen, keeps the saved placement.
+  const bool saveWindow = !isMinimized() && x() >= -31999 && y() >= -31999;
+  if (saveWindow) {
+    s.left = x();
+    s.top = y();
+    s.width = width();
+    s.height = height();
+  }
+  SaveSettings(form_->paths().iniPath, s, saveWindow);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (form_->JobRunning()) {
+    event->ignore();
+    if (closing_) return;  // already waiting for the job to stop
+    if (!form_->boxes().AskYesNo(this, "転送中です。中断して終了しますか?")) return;
+    closing_ = true;
+    // The job stops at its next character, closes its port and file (a reception
+    // stays unfinished), and the window closes when its end arrives.
+    form_->StopJob([this] { close(); });
+    return;
+  }
+  SaveSettingsNow();
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  // A dropped file opens the empty document: nothing is read from it.
+  event->acceptProposedAction();
+  StartOver();
+}
+
+}  // namespace rz

@@ -1,0 +1,133 @@
+#include "ui/setup_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "link/sio.h"
+#include "ui/field_stepping.h"
+#include "ui/ids.h"
+#include "ui/serial_devices.h"
+#include "ui/up_down_buttons.h"
+
+namespace rz {
+
+namespace {
+const char* const kNotAWholeNumber = "整数を入力してください。";
+}
+
+SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidget* parent)
+    : QDialog(parent), settings_(settings), boxes_(boxes), devices_(settings.portDevices) {
+  setWindowTitle("設定");
+  port_ = new QLineEdit(this);
+  port_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), port_));
+  port_->setProperty("controlId", kIdcPort);
+  portSpin_ = new UpDownButtons(this);
+  portSpin_->setProperty("controlId", kIdcPortSpin);
+  device_ = new QComboBox(this);
+  device_->setObjectName("device");
+  rate_ = new QComboBox(this);
+  rate_->addItems({"9600", "19200"});
+  rate_->setProperty("controlId", kIdcRate);
+  fast_ = new QCheckBox("高速転送", this);
+  fast_->setProperty("controlId", kIdcFast);
+  verbose_ = new QCheckBox("詳細出力", this);
+  verbose_->setProperty("controlId", kIdcVerbose);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(QDialogButtonBox::Ok)->setText("OK");
+  buttons->addButton(QDialogButtonBox::Cancel)->setText("ｷｬﾝｾﾙ");
+  connect(buttons, &QDialogButtonBox::accepted, this, &SetupDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &SetupDialog::reject);
+
+  auto* grid = new QGridLayout(this);
+  auto* portRow = new QHBoxLayout;
+  portRow->setSpacing(0);
+  portRow->addWidget(port_);
+  portRow->addWidget(portSpin_);
+  grid->addWidget(new QLabel("通信ポート", this), 0, 0);
+  grid->addLayout(portRow, 0, 1);
+  grid->addWidget(device_, 0, 2);
+  grid->addWidget(new QLabel("通信速度", this), 1, 0);
+  grid->addWidget(rate_, 1, 1);
+  grid->addWidget(fast_, 2, 0, 1, 2);
+  grid->addWidget(verbose_, 3, 0, 1, 2);
+  grid->addWidget(buttons, 4, 0, 1, 3);
+  grid->setColumnStretch(2, 1);
+
+  device_->addItem(QString(), QString());  // the port number's own device
+  for (const SerialDevice& d : ListSerialDevices()) {
+    const QString label = d.description.isEmpty() ? d.path : d.path + "  (" + d.description + ")";
+    device_->addItem(label, d.path);
+  }
+  for (const QString& chosen : devices_)
+    if (device_->findData(chosen) < 0) device_->addItem(chosen, chosen);
+
+  port_->setText(QString::number(settings.portIndex + 1));
+  rate_->setCurrentIndex(settings.rateIndex);
+  fast_->setChecked(settings.fast != 0);
+  verbose_->setChecked(settings.verbose != 0);
+  ShowDeviceOf(settings.portIndex + 1);
+
+  connect(portSpin_, &UpDownButtons::changeRequested, this, &SetupDialog::StepPort);
+  connect(port_, &QLineEdit::textEdited, this, [this] {
+    int p = 0;
+    if (ReadPort(p) && p >= 1 && p <= 256) ShowDeviceOf(p);
+  });
+  connect(device_, &QComboBox::activated, this, [this] {
+    if (shownPort_ < 1) return;
+    const QString path = device_->currentData().toString();
+    if (path.isEmpty()) devices_.remove(shownPort_);
+    else devices_[shownPort_] = path;
+  });
+}
+
+bool SetupDialog::ReadPort(int& port) const {
+  const QString text = port_->text().trimmed();
+  if (text.isEmpty()) return false;
+  port = ParseLeadingInt(text.toStdString());
+  return true;
+}
+
+void SetupDialog::ShowDeviceOf(int portNumber) {
+  shownPort_ = portNumber;
+  device_->setItemText(0, QString("%1 (既定)").arg(QString::fromStdString(DefaultDevicePath(portNumber))));
+  const int i = device_->findData(devices_.value(portNumber));
+  device_->setCurrentIndex(i < 0 ? 0 : i);
+}
+
+void SetupDialog::StepPort(int delta) {
+  int p = 0;
+  if (!ReadPort(p)) {
+    boxes_.Notice(this, kNotAWholeNumber);
+    return;
+  }
+  p = StepPortNumber(p, delta);
+  port_->setText(QString::number(p));
+  ShowDeviceOf(p);
+}
+
+void SetupDialog::accept() {
+  int p = 0;
+  if (!ReadPort(p)) {
+    boxes_.Notice(this, kNotAWholeNumber);
+    return;
+  }
+  if (p < 1 || p > 256) {
+    boxes_.Notice(this, QString("通信ポートには%1～%2を指定してください").arg(1).arg(256));
+    return;
+  }
+  settings_.rateIndex = rate_->currentIndex();
+  settings_.portIndex = p - 1;
+  settings_.fast = fast_->isChecked() ? 1 : 0;
+  settings_.verbose = verbose_->isChecked() ? 1 : 0;
+  settings_.portDevices = devices_;
+  QDialog::accept();
+}
+
+}  // namespace rz

@@ -1,0 +1,51 @@
+// The settings dialog: COM port number (with the device it means), line rate,
+// fast transfer and verbose output.
+#pragma once
+
+#include <QDialog>
+
+#include "ui/app_settings.h"
+#include "ui/message_boxes.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace rz {
+
+class UpDownButtons;
+
+class SetupDialog : public QDialog {
+  Q_OBJECT
+ public:
+  // Takes its values from `settings`; OK copies them back.
+  SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidget* parent = nullptr);
+
+  QLineEdit* portEdit() const { return port_; }
+  UpDownButtons* portSpin() const { return portSpin_; }
+  QComboBox* rateList() const { return rate_; }
+  QComboBox* deviceList() const { return device_; }
+  QCheckBox* fastBox() const { return fast_; }
+  QCheckBox* verboseBox() const { return verbose_; }
+
+  void accept() override;
+
+ private:
+  void StepPort(int delta);
+  // Reads the port number; false when the field holds no whole number.
+  bool ReadPort(int& port) const;
+  void ShowDeviceOf(int portNumber);
+
+  AppSettings& settings_;
+  const DialogShower& boxes_;
+  QMap<int, QString> devices_;  // the mapping as edited here
+  int shownPort_ = 0;
+  QLineEdit* port_;
+  UpDownButtons* portSpin_;
+  QComboBox* rate_;
+  QComboBox* device_;
+  QCheckBox* fast_;
+  QCheckBox* verbose_;
+};
+
+}  // namespace rz
