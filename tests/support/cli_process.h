@@ -1,0 +1,64 @@
+// Runs the rudazezu2-cli binary as a child process for tests: arguments, working
+// folder, captured stdout and stderr, exit status; and a running child that a test can
+// watch and interrupt. The child runs in a session of its own, so it has no
+// controlling terminal (no /dev/tty) and its stdin is /dev/null.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rz::test {
+
+struct CliResult {
+  int exitCode = -1;   // -1 when the child ended by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs the CLI with `args` in `folder` (empty: the current one) and waits for it.
+CliResult RunCli(const std::vector<std::string>& args, const std::string& folder = {});
+
+class CliChild {
+ public:
+  CliChild(const std::vector<std::string>& args, const std::string& folder = {});
+  ~CliChild();  // kills a child still running and reaps it
+  CliChild(const CliChild&) = delete;
+  CliChild& operator=(const CliChild&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Reads stdout until it contains `text`; false when the child's stdout ended first.
+  bool WaitForOutput(const std::string& text);
+  void Signal(int sig);
+  // Reads the rest of both streams and reaps the child.
+  CliResult Finish();
+
+ private:
+  bool Pump(bool block);
+  pid_t pid_ = -1;
+  int outFd_ = -1;
+  int errFd_ = -1;
+  CliResult result_;
+};
+
+// A temporary folder removed with its contents at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+}  // namespace rz::test
