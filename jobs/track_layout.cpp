@@ -1,0 +1,217 @@
+// The format record of a track write: slot size, slot count, Gap3, fill byte and
+// the ID list, chosen so that the image's sectors fit the physical track; and the
+// whole payload of one track write.
+#include "jobs/track_layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/d88.h"
+#include "jobs/log_bridge.h"
+
+namespace rz {
+
+namespace {
+
+constexpr uint8_t kFlagMfm = 0x40;
+constexpr uint8_t kFillUniform = 0x00;
+constexpr uint8_t kFillMixed = 0x4E;
+// Largest size code a slot is formatted with; larger codes are no real sector and
+// would overflow the size arithmetic.
+constexpr int kLargestSizeCode = 8;
+// The ID count is one byte; fillers beyond it would be lost anyway.
+constexpr int kMostIds = 255;
+// Gap3 of a mixed record when no layout fits: the tightest the planner considers,
+// so that as many slots as possible reach the track.
+constexpr int kGap3WhenTooDifficult = 2;
+
+bool IsMfm(const TrackSector* sectors) { return (sectors[0].density & kFlagMfm) != 0; }
+
+int SizeOf(int n) { return 128 << std::clamp(n, 0, kLargestSizeCode); }
+
+uint8_t* PutId(uint8_t* cursor, uint8_t c, uint8_t h, uint8_t r, uint8_t n) {
+  cursor[0] = c;
+  cursor[1] = h;
+  cursor[2] = r;
+  cursor[3] = n;
+  return cursor + 4;
+}
+
+// An R that no sector of the track carries, so that no filler slot answers a read
+// of a real sector.
+uint8_t UnusedSectorNumber(const TrackSector* sectors, int k) {
+  for (int r = 0xFF; r > 0; --r) {
+    bool used = false;
+    for (int i = 0; i < k && !used; ++i) used = sectors[i].r == r;
+    if (!used) return static_cast<uint8_t>(r);
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode) {
+  const bool mfm = IsMfm(sectors);
+  const bool hd = mediaCode == 3;
+  n = std::clamp(n, 0, kLargestSizeCode);
+  const int capacity = mfm ? (hd ? 10416 : 6250) : (hd ? 5208 : 3125);
+  const int overhead = mfm ? 62 : 32;
+  const int rest = capacity - (SizeOf(n) + overhead) * k;
+
+  // Reserves tried in turn; a try stands once its Gap3 reaches the given floor.
+  int gap3;
+  if (mfm) {
+    gap3 = (rest - 274) / k;
+    if (gap3 < 24) gap3 = (rest - 146) / k;
+    if (gap3 < 16) gap3 = (rest - 64) / k;
+  } else {
+    gap3 = (rest - 137) / k;
+    if (gap3 < 12) gap3 = (rest - 73) / k;
+    if (gap3 < 8) gap3 = (rest - 32) / k;
+  }
+
+  *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);
+  *cursor++ = static_cast<uint8_t>(n);
+  *cursor++ = static_cast<uint8_t>(k);
+  *cursor++ = static_cast<uint8_t>(gap3 & 0xFF);
+  *cursor++ = kFillUniform;
+  for (int i = 0; i < k; ++i) {
+    cursor = PutId(cursor, sectors[i].c, sectors[i].h, sectors[i].r, sectors[i].n);
+  }
+  LogPrint(" (N:%d Gap3:%.2xh)", n, static_cast<unsigned>(gap3));
+  return cursor;
+}
+
+MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
+  const int f = IsMfm(sectors) ? 62 : 33;
+  MixedPlan plan;
+  int best = 0;
+  for (int n = 0; n <= 3; ++n) {
+    for (int gap3 = 2; gap3 <= 255; ++gap3) {
+      const int unit = SizeOf(n) + f + gap3;
+      long total = 0;
+      int slots = 0;
+      int least = 9999;
+      for (int i = 0; i < k; ++i) {
+        if (sectors[i].status != kStatusOk) continue;
+        const int need = SizeOf(sectors[i].n) + f + 2;
+        const int s = std::max(1, (need + unit - 1) / unit);
+        total += static_cast<long>(s) * unit;
+        slots += s;
+        least = std::min(least, s * unit - need);
+      }
+      // Only a strictly larger smallest slack replaces a choice.
+      if (total < capacity && slots < kMaxTrackSectors && least > best) {
+        plan.n = n;
+        plan.gap3 = gap3;
+        best = least;
+      }
+    }
+  }
+  plan.ok = best > 0;
+  return plan;
+}
+
+uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int gap3) {
+  const bool mfm = IsMfm(sectors);
+  n = std::clamp(n, 0, kLargestSizeCode);
+  *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);
+  *cursor++ = static_cast<uint8_t>(n);
+  uint8_t* countPlace = cursor++;
+  *cursor++ = static_cast<uint8_t>(gap3 & 0xFF);
+  *cursor++ = kFillMixed;
+  LogPrint(" (N:%d Gap3:%.2xh[Mixed])", n, static_cast<unsigned>(gap3));
+
+  const int unit = SizeOf(n) + gap3 + 62;
+  const int needOffset = mfm ? 64 : 34;
+  const uint8_t fillerR = UnusedSectorNumber(sectors, k);
+
+  int realLeft = 0;
+  for (int i = 0; i < k; ++i) realLeft += sectors[i].status == kStatusOk ? 1 : 0;
+
+  int ids = 0;
+  for (int i = 0; i < k; ++i) {
+    const TrackSector& s = sectors[i];
+    if (s.status != kStatusOk) continue;
+    if (ids >= kMostIds) break;
+    cursor = PutId(cursor, s.c, s.h, s.r, s.n);
+    ++ids;
+    --realLeft;
+    if (i == k - 1) continue;
+    // Further slots that the sector's data runs into get filler IDs; the room of the
+    // real sectors still to come is kept when the ID count would overflow.
+    int d = unit - SizeOf(s.n) - needOffset;
+    while (d < 0 && ids + realLeft < kMostIds) {
+      d += unit;
+      cursor = PutId(cursor, s.c, s.h, fillerR, static_cast<uint8_t>(n));
+      ++ids;
+    }
+  }
+  *countPlace = static_cast<uint8_t>(ids);
+  return cursor;
+}
+
+int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, int mediaCode) {
+  uint8_t* cursor = payload;
+  count = std::clamp(count, 0, kMaxTrackSectors);
+  if (count == 0) {
+    // One MFM slot of the media's largest size, Gap3 6, fill 0x4E, no ID.
+    const uint8_t unformatted[6] = {0x41, static_cast<uint8_t>(mediaCode == 3 ? 7 : 6), 0x01, 0x06, 0x4E, 0x00};
+    std::memcpy(payload, unformatted, sizeof unformatted);
+    return static_cast<int>(sizeof unformatted);
+  }
+
+  int firstOk = -1;
+  bool mixed = false;
+  for (int i = 0; i < count; ++i) {
+    if (sectors[i].status != kStatusOk) continue;
+    if (firstOk < 0) {
+      firstOk = i;
+    } else if (sectors[i].n != sectors[firstOk].n) {
+      mixed = true;
+    }
+  }
+
+  if (!mixed) {
+    // A track with no error-free sector is formatted with all its IDs at the first
+    // sector's size, so that its sectors exist again, just without data.
+    const int n0 = firstOk >= 0 ? sectors[firstOk].n : sectors[0].n;
+    cursor = EmitUniformFormat(cursor, sectors, count, n0, mediaCode);
+  } else {
+    const bool mfm = IsMfm(sectors);
+    const bool hd = mediaCode == 3;
+    const int capacity = mfm ? (hd ? 10366 : 6200) : (hd ? 5183 : 3100);
+    MixedPlan plan = PlanMixedLayout(sectors, count, capacity);
+    if (!plan.ok) {
+      LogPrint("[TOO DIFFICULT!]");
+      plan.n = sectors[firstOk].n;
+      plan.gap3 = kGap3WhenTooDifficult;
+    }
+    cursor = EmitMixedFormat(cursor, sectors, count, plan.n, plan.gap3);
+  }
+
+  // Sector-write records; the end byte always keeps its place in the buffer.
+  for (int i = 0; i < count; ++i) {
+    const TrackSector& s = sectors[i];
+    if (s.status != kStatusOk) continue;
+    const long room = kTrackPayloadSize - (cursor - payload) - 7 - 1;
+    if (room < 0) break;
+    const int length = static_cast<int>(std::min<long>({std::max(0, s.length), 0xFFFF, room}));
+    *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (s.deleted != 0 ? 0x80 : 0x00));
+    cursor = PutId(cursor, s.c, s.h, s.r, s.n);
+    *cursor++ = static_cast<uint8_t>(length & 0xFF);
+    *cursor++ = static_cast<uint8_t>(length >> 8);
+    if (length > 0) {
+      if (s.data) {
+        std::memcpy(cursor, s.data, static_cast<size_t>(length));
+      } else {
+        std::memset(cursor, 0, static_cast<size_t>(length));
+      }
+      cursor += length;
+    }
+  }
+  *cursor++ = 0x00;
+  return static_cast<int>(cursor - payload);
+}
+
+}  // namespace rz
