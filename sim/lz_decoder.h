@@ -10,4 +10,8 @@ namespace rz::sim {
 // not method 2 or its stream is malformed or ends early; never reads past `size`.
 bool DecodeLzBlock(const uint8_t* block, int size, std::vector<uint8_t>& out);
 
+// The same, also telling how many bytes the block took (header and every flag byte
+// included); bytes after the block, such as a packet's CRC, are not looked at.
+bool DecodeLzBlock(const uint8_t* block, int size, std::vector<uint8_t>& out, int& blockSize);
+
 }  // namespace rz::sim
