@@ -38,7 +38,8 @@ speed_t SpeedFor(int rate) {
 }
 
 int MillisLeft(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  // Rounded up: a wait never ends before its deadline.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -55,8 +56,8 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
       return false;
     }
     if (r == 0) continue;
-    if (p.revents & events) return true;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return false;
+    if (p.revents & events) return true;
   }
 }
 
@@ -134,7 +135,9 @@ bool sio::ApplyLineSettings(int rate) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | HUPCL);
   t.c_cflag |= CS8 | CREAD | CLOCAL | CRTSCTS;
-  t.c_cc[VMIN] = 0;
+  // VMIN 1: a non-blocking read with nothing to give fails with EAGAIN, so a read of
+  // 0 bytes means the line hung up (with VMIN 0 it would mean both).
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   t.c_cc[VSTART] = 0x11;
   t.c_cc[VSTOP] = 0x13;
@@ -214,7 +217,9 @@ int sio::Read(void* buffer, int n) {
       continue;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0 || (r < 0 && errno != EAGAIN)) return fail();  // hang-up or device error
+    if (r < 0 && errno != EAGAIN) return fail();  // hang-up (EIO) or device error
+    // r == 0: in raw mode without a minimum count an empty queue reads as 0 bytes,
+    // not as EAGAIN; a real hang-up shows as POLLHUP in the wait.
     if (!WaitFor(fd_, POLLIN, deadline)) return fail();
   }
   return 0;
