@@ -238,8 +238,8 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
       // are overwritten, so they vanish from the track.
       if (slotUnit > 0 && len > slotSize) {
         const size_t overhead = (head & 0x40) ? kSectorOverheadMfm : kSectorOverheadFm;
-        size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;
-        covered = std::max<size_t>(covered, 1);
+        // The gaps of a slot take part of the excess before the next ID is reached.
+        const size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;
         const size_t last = std::min(slots.size(), at + 1 + covered);
         slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(at + 1),
                     slots.begin() + static_cast<std::ptrdiff_t>(last));
