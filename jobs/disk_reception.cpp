@@ -116,8 +116,8 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, FileIO& file, std::vecto
     const auto k = static_cast<size_t>(i);
     sectors[k] = UnpackDescriptor(reply.data() + 1 + kDescriptorSize * i);
     records[k] = MakeSectorRecord(sectors[k], n);
-    const int end = dataArea + sectors[k].offset + records[k].header.dataSize;
-    if (end > received) {
+    const int size = records[k].header.dataSize;
+    if (size > 0 && dataArea + sectors[k].offset + size > received) {
       LogPrint(" トラックデータが不正です.\n");
       return TrackResult::Failed;
     }

@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "jobs/log_bridge.h"
+#include "jobs/sector_descriptors.h"
+#include "link/commands.h"
+#include "link/peer_link.h"
+#include "support/recording_receiver.h"
+#include "support/scripted_client.h"
+
+namespace rz {
+namespace {
+
+using test::Bytes;
+using test::RecordingReceiver;
+using test::ScriptedClient;
+
+// ---- descriptor decoding ----
+
+std::vector<uint8_t> WireDescriptors(const std::vector<SectorDescriptor>& wire) {
+  std::vector<uint8_t> bytes(wire.size() * kDescriptorSize);
+  for (size_t i = 0; i < wire.size(); ++i) PackDescriptor(wire[i], bytes.data() + i * kDescriptorSize);
+  return bytes;
+}
+
+void ExpectDescriptor(const SectorDescriptor& got, const SectorDescriptor& want) {
+  EXPECT_EQ(got.r, want.r);
+  EXPECT_EQ(got.length, want.length);
+  EXPECT_EQ(got.offset, want.offset);
+  EXPECT_EQ(got.c, want.c);
+  EXPECT_EQ(got.h, want.h);
+  EXPECT_EQ(got.n, want.n);
+  EXPECT_EQ(got.density, want.density);
+  EXPECT_EQ(got.st0, want.st0);
+  EXPECT_EQ(got.st1, want.st1);
+  EXPECT_EQ(got.st2, want.st2);
+}
+
+SectorDescriptor Desc(uint8_t r, uint16_t length, uint16_t offset, uint8_t c, uint8_t h, uint8_t n,
+                      uint8_t density, uint8_t st0 = 0, uint8_t st1 = 0, uint8_t st2 = 0) {
+  SectorDescriptor d;
+  d.r = r;
+  d.length = length;
+  d.offset = offset;
+  d.c = c;
+  d.h = h;
+  d.n = n;
+  d.density = density;
+  d.st0 = st0;
+  d.st1 = st1;
+  d.st2 = st2;
+  return d;
+}
+
+struct DecodeCase {
+  const char* what;
+  int track;
+  std::vector<SectorDescriptor> wire;
+  std::vector<SectorDescriptor> decoded;
+};
+
+TEST(SectorDescriptorTest, DecodesDifferencesAgainstThePreviousSector) {
+  const DecodeCase cases[] = {
+      {"all-zero first descriptor on track 5", 5, {SectorDescriptor{}}, {Desc(1, 256, 0, 2, 1, 1, 0x40)}},
+      {"regular track 0: zeros after the first",
+       0,
+       {SectorDescriptor{}, SectorDescriptor{}, SectorDescriptor{}},
+       {Desc(1, 256, 0, 0, 0, 1, 0x40), Desc(2, 256, 256, 0, 0, 1, 0x40), Desc(3, 256, 512, 0, 0, 1, 0x40)}},
+      {"first descriptor's offset is negated", 2, {Desc(0, 0, 0xFFF0, 0, 0, 0, 0)},
+       {Desc(1, 256, 16, 1, 0, 1, 0x40)}},
+      {"mixed sizes, a jump in R, FM with errors, odd IDs",
+       3,
+       {
+           Desc(0, 0, 0, 0, 0, 2, 0),                                  // R1 N3 1024 bytes at 0
+           Desc(0, 0, 0xFD00, 0, 0, 0xFE, 0),                          // R2 N1 at 1024
+           Desc(0xFA, 0xFF80, 0, 0, 0, 0, 0xC0, 0x40, 0x20, 0x20),     // R9 FM, 128 bytes, CRC
+           Desc(0, 0, 0x0180, 0x4F, 0xFF, 1, 0x40, 0xC0, 0xE0, 0xE0),  // R10 C 0x50 H0 N2
+       },
+       {
+           Desc(1, 1024, 0, 1, 1, 3, 0x40),
+           Desc(2, 256, 1024, 1, 1, 1, 0x40),
+           Desc(9, 128, 1280, 1, 1, 1, 0x00, 0x40, 0x20, 0x20),
+           Desc(10, 512, 1408, 0x50, 0, 2, 0x40),
+       }},
+      {"size code 7 and above counts 256 bytes", 0, {Desc(0, 0, 0, 0, 0, 6, 0), Desc(0, 0, 0, 0, 0, 0x7A, 0)},
+       {Desc(1, 256, 0, 0, 0, 7, 0x40), Desc(2, 256, 256, 0, 0, 0x81, 0x40)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = WireDescriptors(c.wire);
+    DecodeSectorDescriptors(bytes.data(), static_cast<int>(c.wire.size()), c.track);
+    for (size_t i = 0; i < c.decoded.size(); ++i) {
+      SCOPED_TRACE(i);
+      ExpectDescriptor(UnpackDescriptor(bytes.data() + i * kDescriptorSize), c.decoded[i]);
+    }
+  }
+}
+
+TEST(SectorDescriptorTest, NominalSizes) {
+  const std::pair<int, int> cases[] = {{0, 128}, {1, 256}, {3, 1024}, {6, 8192}, {7, 256}, {255, 256}};
+  for (const auto& [n, size] : cases) EXPECT_EQ(NominalSectorSize(n), size) << n;
+}
+
+TEST(SectorDescriptorTest, PackedLayoutIsLittleEndianInWireOrder) {
+  const uint8_t bytes[kDescriptorSize] = {9, 0x34, 0x12, 0x78, 0x56, 1, 2, 3, 0x40, 0x41, 0x42, 0x43};
+  const SectorDescriptor d = UnpackDescriptor(bytes);
+  ExpectDescriptor(d, Desc(9, 0x1234, 0x5678, 1, 2, 3, 0x40, 0x41, 0x42, 0x43));
+  uint8_t back[kDescriptorSize] = {};
+  PackDescriptor(d, back);
+  EXPECT_EQ(std::vector<uint8_t>(back, back + kDescriptorSize), std::vector<uint8_t>(bytes, bytes + kDescriptorSize));
+}
+
+// ---- reception against a scripted client ----
+
+const Bytes kInfo2HD = {2, 6, 1, 0, 1};
+const Bytes kInfo2D = {2, 6, 0, 0, 1};
+
+std::string TempPath(const char* stem) {
+  char pattern[64];
+  std::snprintf(pattern, sizeof pattern, "/tmp/rz_%s_XXXXXX", stem);
+  const int fd = mkstemp(pattern);
+  if (fd >= 0) close(fd);
+  return pattern;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A track reply: the sector count, the descriptors as sent, then the data area.
+Bytes TrackReply(const std::vector<SectorDescriptor>& wire, const Bytes& data) {
+  Bytes reply = {static_cast<uint8_t>(wire.size())};
+  const Bytes d = WireDescriptors(wire);
+  reply.insert(reply.end(), d.begin(), d.end());
+  reply.insert(reply.end(), data.begin(), data.end());
+  return reply;
+}
+
+// Serves a disk: media replies from a list (the last repeats), track 0 from `track0`,
+// every other track unformatted.
+struct DiskScript {
+  std::vector<uint8_t> mediaReplies = {0};
+  Bytes track0 = {0};
+  size_t mediaAsked = 0;
+  int tracksRead = 0;
+
+  std::optional<Bytes> operator()(const Bytes& c) {
+    switch (c[0]) {
+      case CMD_MEDIA: {
+        const uint8_t r = mediaReplies[std::min(mediaAsked, mediaReplies.size() - 1)];
+        ++mediaAsked;
+        return Bytes{r};
+      }
+      case CMD_READ_START: return Bytes{0};
+      case CMD_READ_TRACK:
+      case CMD_READ_TRACK_STEP: return (tracksRead++ == 0) ? track0 : Bytes{0};
+      default: return std::nullopt;
+    }
+  }
+};
+
+class ScriptedReceptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = TempPath("recv");
+    ClearStop();
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  // Connects to the script and receives one disk into the (empty) file.
+  bool Receive(ScriptedClient& client, int drive, int type) {
+    EXPECT_TRUE(client.ok());
+    PeerLink link;
+    EXPECT_EQ(link.Connect(1, 19200, false, client.devicePath()), 0);
+    FileIO file(path_, FileIO::OpenAlways);
+    EXPECT_TRUE(file.IsOpen());
+    LocateDisk(file, 99999);
+    return link.ReceiveDiskImage(drive, type, file);
+  }
+
+  std::string path_;
+  RecordingReceiver log_;
+};
+
+// Command payloads of one code, in order.
+std::vector<Bytes> CommandsOf(const ScriptedClient& client, uint8_t code) {
+  std::vector<Bytes> out;
+  for (const auto& c : client.Commands())
+    if (!c.empty() && c[0] == code) out.push_back(c);
+  return out;
+}
+
+struct MediaCase {
+  const char* what;
+  Bytes info;
+  int type;
+  std::vector<uint8_t> replies;
+  std::vector<Answer> answers;
+  bool completes;
+  const char* message;           // must appear in the log
+  std::vector<Bytes> requests;   // media commands expected
+  size_t fileSize;               // bytes in the file afterwards
+};
+
+TEST_F(ScriptedReceptionTest, MediaRequestRepliesAndPrompts) {
+  const MediaCase cases[] = {
+      {"found at once", kInfo2HD, -1, {3}, {}, true, "ディスクの種類は 2HD です.", {{2, 0, 255}}, 688},
+      {"asked media is sent", kInfo2HD, 1, {1}, {}, true, "ディスクの種類は 2DD です.", {{2, 1, 1}}, 688},
+      {"no disk, OK, then found: the repeat asks for nothing",
+       kInfo2HD, 1, {254, 1}, {Answer::Ok}, true,
+       "PC88 のドライブ 2 にディスクを入れてキーを押してください.", {{2, 1, 1}, {2, 1, 255}}, 688},
+      {"no disk, cancel", kInfo2HD, 0, {254}, {Answer::Cancel}, false,
+       "PC88 のドライブ 2 にディスクを入れてキーを押してください.", {{2, 1, 0}}, 0},
+      {"type unknown", kInfo2HD, -1, {255}, {}, false, "ディスクの種類が特定できません.", {{2, 1, 255}}, 0},
+      {"disk error", kInfo2HD, -1, {7}, {}, false, "ディスク操作に関するエラーが生じました.", {{2, 1, 255}}, 0},
+      {"code 2 is named ???", kInfo2HD, -2, {2}, {}, true, "ディスクの種類は ??? です.", {{2, 1, 255}}, 688},
+      {"2D-only: auto asks for 2D", kInfo2D, -1, {0}, {}, true, "ディスクの種類は 2D です.", {{2, 1, 0}}, 688},
+      {"2D-only refuses 2DD", kInfo2D, 1, {1}, {}, false, "この 88 は 2D 専用機です.", {}, 0},
+      {"2D-only refuses 2HD", kInfo2D, 3, {3}, {}, false, "この 88 は 2D 専用機です.", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path_.c_str());
+    log_.Clear();
+    log_.ScriptAnswers(c.answers);
+    DiskScript script;
+    script.mediaReplies = c.replies;
+    ScriptedClient client(c.info, std::ref(script));
+    const int drive = c.requests.empty() ? 0 : c.requests[0][1];
+    EXPECT_EQ(Receive(client, drive, c.type), c.completes);
+    EXPECT_TRUE(log_.Contains(c.message)) << log_.Transcript();
+    EXPECT_EQ(CommandsOf(client, CMD_MEDIA), c.requests);
+    EXPECT_EQ(log_.Prompts().size(), c.answers.size());
+    const Bytes file = ReadAll(path_);
+    ASSERT_EQ(file.size(), c.fileSize);
+    if (c.completes) {
+      const DiskHeader h = DiskHeader::Unpack(file.data());
+      EXPECT_EQ(h.diskSize, 688u);
+      const int tracks = (script.mediaReplies.back() % 2 == 1) ? 164 : 84;
+      EXPECT_EQ(script.tracksRead, tracks);
+      EXPECT_EQ(h.mediaType, MediaByteForCode(script.mediaReplies.back()));
+      EXPECT_EQ(CommandsOf(client, CMD_END).size(), 1u);
+    } else {
+      EXPECT_TRUE(CommandsOf(client, CMD_READ_START).empty());
+      EXPECT_TRUE(CommandsOf(client, CMD_END).empty());
+    }
+  }
+}
+
+TEST_F(ScriptedReceptionTest, TrackCommandsNameTheNextTrackAndTheLastHasNone) {
+  DiskScript script;
+  ScriptedClient client(kInfo2HD, std::ref(script));
+  ASSERT_TRUE(Receive(client, 0, 0));
+  EXPECT_EQ(CommandsOf(client, CMD_READ_START), std::vector<Bytes>({{3, 0}}));
+  const auto steps = CommandsOf(client, CMD_READ_TRACK_STEP);
+  ASSERT_EQ(steps.size(), 83u);
+  for (size_t t = 0; t < steps.size(); ++t) EXPECT_EQ(steps[t], Bytes({5, static_cast<uint8_t>(t + 1), 0}));
+  EXPECT_EQ(CommandsOf(client, CMD_READ_TRACK), std::vector<Bytes>({{4, 0, 0}}));
+  EXPECT_TRUE(log_.Contains("Track  12: unformatted.\n"));
+  EXPECT_TRUE(log_.Contains("Track  83: unformatted.\n"));
+}
+
+Bytes Cut(Bytes b, size_t n) {
+  b.resize(n);
+  return b;
+}
+
+struct BadTrackCase {
+  const char* what;
+  Bytes reply;
+  bool completes;
+};
+
+TEST_F(ScriptedReceptionTest, TrackRepliesThatPointOutsideThemselvesStopTheDisk) {
+  SectorDescriptor idCrc;  // ID CRC error: no data stored, whatever the offset says
+  idCrc.st0 = 0x40;
+  idCrc.st1 = 0x20;
+  idCrc.offset = static_cast<uint16_t>(-5000);
+  SectorDescriptor farAway;
+  farAway.offset = static_cast<uint16_t>(-16000);
+  const BadTrackCase cases[] = {
+      {"empty reply", {}, false},
+      {"descriptors cut short", Cut(TrackReply({SectorDescriptor{}, SectorDescriptor{}}, {}), 13), false},
+      {"data shorter than the sector", TrackReply({SectorDescriptor{}}, Bytes(255, 0xE5)), false},
+      {"second sector's data missing", TrackReply({SectorDescriptor{}, SectorDescriptor{}}, Bytes(300, 0xE5)), false},
+      {"offset far beyond the reply", TrackReply({farAway}, Bytes(256, 0xE5)), false},
+      {"exact fit", TrackReply({SectorDescriptor{}, SectorDescriptor{}}, Bytes(512, 0xE5)), true},
+      {"ID CRC sector needs no data", TrackReply({idCrc}, {}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path_.c_str());
+    log_.Clear();
+    DiskScript script;
+    script.track0 = c.reply;
+    ScriptedClient client(kInfo2HD, std::ref(script));
+    EXPECT_EQ(Receive(client, 0, 0), c.completes);
+    const Bytes file = ReadAll(path_);
+    ASSERT_GE(file.size(), 688u);
+    const DiskHeader h = DiskHeader::Unpack(file.data());
+    if (c.completes) {
+      EXPECT_EQ(h.diskSize, file.size());
+      EXPECT_FALSE(log_.Contains("トラックデータが不正です"));
+    } else {
+      EXPECT_TRUE(log_.Contains("Track   0: トラックデータが不正です.\n")) << log_.Transcript();
+      EXPECT_EQ(h.diskSize, kUnfinishedDiskMarker);
+      EXPECT_EQ(file.size(), 688u);  // nothing of the bad track was written
+      EXPECT_EQ(script.tracksRead, 1);
+      EXPECT_TRUE(CommandsOf(client, CMD_END).empty());
+    }
+  }
+}
+
+TEST_F(ScriptedReceptionTest, SectorStatusesAndDeletedDataAreStoredAsTheControllerReported) {
+  // Track 0: R1 ok, R2 deleted, R3 data CRC (kept), R4 ID CRC (dropped), R5 missing
+  // address mark (dropped), R6 FM 128 bytes; data back to back, 256 bytes each.
+  std::vector<SectorDescriptor> wire(6);
+  wire[1].st2 = 0x40;                                      // deleted
+  wire[2] = Desc(0, 0, 0, 0, 0, 0, 0, 0x40, 0x20, 0xE0);   // st2 0x20: data CRC
+  wire[3] = Desc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0);         // st2 back to 0: ID CRC
+  wire[4] = Desc(0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x01);      // st1 0, st2 0x01: MAM
+  wire[5] = Desc(0, static_cast<uint16_t>(-128), 0, 0, 0, 0, 0xC0, 0xC0, 0, 0xFF);  // FM, ok
+  Bytes data;
+  for (int i = 0; i < 6; ++i) data.insert(data.end(), 256, static_cast<uint8_t>(0x10 + i));
+  DiskScript script;
+  script.track0 = TrackReply(wire, data);
+  ScriptedClient client(kInfo2HD, std::ref(script));
+  verboseOn = true;
+  ASSERT_TRUE(Receive(client, 0, 0));
+  verboseOn = false;
+
+  struct Want {
+    uint8_t r, deleted, status, density;
+    uint16_t size;
+    uint8_t fill;
+  };
+  const Want want[] = {
+      {1, 0x00, 0x00, 0x00, 256, 0x10}, {2, 0x10, 0x00, 0x00, 256, 0x11}, {3, 0x00, 0xB0, 0x00, 256, 0x12},
+      {4, 0x00, 0xA0, 0x00, 0, 0},      {5, 0x00, 0xF0, 0x00, 0, 0},      {6, 0x00, 0x00, 0x40, 128, 0x15},
+  };
+  const Bytes file = ReadAll(path_);
+  const DiskHeader h = DiskHeader::Unpack(file.data());
+  EXPECT_EQ(h.trackTable[0], 688u);
+  EXPECT_EQ(h.trackTable[1], 0u);
+  size_t at = 688;
+  for (const auto& w : want) {
+    SCOPED_TRACE(static_cast<int>(w.r));
+    ASSERT_LE(at + 16, file.size());
+    const SectorHeader s = SectorHeader::Unpack(file.data() + at);
+    EXPECT_EQ(s.r, w.r);
+    EXPECT_EQ(s.c, 0);
+    EXPECT_EQ(s.h, 0);
+    EXPECT_EQ(s.sectorCount, 6);
+    EXPECT_EQ(s.deleted, w.deleted);
+    EXPECT_EQ(s.status, w.status);
+    EXPECT_EQ(s.density, w.density);
+    EXPECT_EQ(s.dataSize, w.size);
+    at += 16;
+    ASSERT_LE(at + s.dataSize, file.size());
+    for (size_t i = 0; i < s.dataSize; ++i) ASSERT_EQ(file[at + i], w.fill) << i;
+    at += s.dataSize;
+  }
+  EXPECT_EQ(at, file.size());
+  EXPECT_EQ(h.diskSize, file.size());
+  const auto lines = log_.Lines();
+  const auto has = [&](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+  EXPECT_TRUE(has("Track   0:  6 sectors."));
+  EXPECT_TRUE(has("MFM 00 00 01 01  00 0000 0100"));
+  EXPECT_TRUE(has("MFM 00 00 03 01  40 0200 0100 err:DATA CRC"));
+  EXPECT_TRUE(has("MFM 00 00 04 01  40 0300 0100 err:ID CRC"));
+  EXPECT_TRUE(has("MFM 00 00 05 01  40 0400 0100 err:MAM"));
+  EXPECT_TRUE(has("FM 00 00 06 01  00 0500 0080"));
+}
+
+}  // namespace
+}  // namespace rz
