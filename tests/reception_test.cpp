@@ -17,7 +17,9 @@
 #include "jobs/sector_descriptors.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
+#include "support/d88_builder.h"
 #include "support/recording_receiver.h"
+#include "support/sim_fixture.h"
 #include "support/scripted_client.h"
 
 namespace rz {
@@ -383,6 +385,218 @@ TEST_F(ScriptedReceptionTest, SectorStatusesAndDeletedDataAreStoredAsTheControll
   EXPECT_TRUE(has("MFM 00 00 04 01  40 0300 0100 err:ID CRC"));
   EXPECT_TRUE(has("MFM 00 00 05 01  40 0400 0100 err:MAM"));
   EXPECT_TRUE(has("FM 00 00 06 01  00 0500 0080"));
+}
+
+
+// ---- reception against the virtual client ----
+
+using test::BuiltDisk;
+using test::BuiltSector;
+using test::PatternTrack;
+
+BuiltSector Sector(int t, uint8_t r, uint8_t n, uint8_t status = 0, uint8_t deleted = 0, uint8_t density = 0) {
+  BuiltSector s;
+  s.c = static_cast<uint8_t>(t / 2);
+  s.h = static_cast<uint8_t>(t % 2);
+  s.r = r;
+  s.n = n;
+  s.status = status;
+  s.deleted = deleted;
+  s.density = density;
+  if (status != 0xA0 && status != 0xF0) s.data.assign(static_cast<size_t>(128 << n), static_cast<uint8_t>(r * 7 + t));
+  return s;
+}
+
+// Tracks 0..count-1 as given by `make`, the rest of `tracks` unformatted.
+BuiltDisk MakeDisk(uint8_t media, int tracks, int count, std::vector<BuiltSector> (*make)(int)) {
+  BuiltDisk d;
+  d.nameSjis = "SOURCE";
+  d.media = media;
+  d.tracks.resize(static_cast<size_t>(tracks));
+  for (int t = 0; t < count; ++t) d.tracks[static_cast<size_t>(t)] = make(t);
+  return d;
+}
+
+std::vector<BuiltSector> Regular2D(int t) { return PatternTrack(t, 16, 1); }
+std::vector<BuiltSector> Errors2DD(int t) {
+  if (t == 3) return {};  // an unformatted track among formatted ones
+  if (t != 5) return PatternTrack(t, 9, 2);
+  return {Sector(t, 1, 2), Sector(t, 2, 2, 0, 0x10), Sector(t, 3, 2, 0xB0), Sector(t, 4, 2, 0xA0),
+          Sector(t, 5, 2, 0xF0), Sector(t, 6, 1, 0xB0, 0x10)};
+}
+std::vector<BuiltSector> Mixed2HD(int t) {
+  if (t % 3 == 0) return PatternTrack(t, 26, 1);
+  if (t % 3 == 1) return PatternTrack(t, 8, 3);
+  return {Sector(t, 1, 3), Sector(t, 2, 1), Sector(t, 3, 0, 0, 0, 0x40), Sector(t, 9, 2), Sector(t, 0xF5, 1)};
+}
+
+class SimReceptionTest : public test::SimFixture {
+ protected:
+  void SetUp() override { ClearStop(); }
+  void TearDown() override {
+    ClearStop();
+    SimFixture::TearDown();
+  }
+
+  // Receives the disk in drive 1 into `path` (appending), returns the result.
+  bool ReceiveInto(const std::string& path, int type, bool fast = false) {
+    PeerLink link;
+    EXPECT_EQ(ConnectLink(link, 19200, fast), 0);
+    FileIO file(path, FileIO::OpenAlways);
+    EXPECT_TRUE(file.IsOpen());
+    LocateDisk(file, 99999);
+    return link.ReceiveDiskImage(0, type, file);
+  }
+
+  RecordingReceiver log_;
+};
+
+struct DiskCase {
+  const char* what;
+  Bytes source;
+  int type;
+  bool fast;
+  int tracks;
+  const char* mediaLine;
+};
+
+// The received disk is the source disk except for its name.
+void ExpectSameDisk(const Bytes& got, size_t at, const Bytes& source) {
+  ASSERT_GE(got.size(), at + source.size());
+  const DiskHeader g = DiskHeader::Unpack(got.data() + at);
+  const DiskHeader s = DiskHeader::Unpack(source.data());
+  EXPECT_EQ(g.diskSize, s.diskSize);
+  EXPECT_EQ(g.mediaType, s.mediaType);
+  EXPECT_EQ(g.trackTable, s.trackTable);
+  EXPECT_TRUE(std::equal(source.begin() + 688, source.end(), got.begin() + static_cast<std::ptrdiff_t>(at) + 688));
+}
+
+TEST_F(SimReceptionTest, DisksArriveRecordForRecord) {
+  const DiskCase cases[] = {
+      {"2D sample disk", sim::VirtualClient::SampleDisk(), -1, false, 84, "ディスクの種類は 2D です."},
+      {"2D regular, fast", test::BuildD88Disk(MakeDisk(0x00, 84, 84, Regular2D)), 0, true, 84,
+       "ディスクの種類は 2D です."},
+      {"2DD with errors, deleted data and a gap", test::BuildD88Disk(MakeDisk(0x10, 164, 12, Errors2DD)), -1, false,
+       164, "ディスクの種類は 2DD です."},
+      {"2HD mixed sizes", test::BuildD88Disk(MakeDisk(0x20, 164, 30, Mixed2HD)), 3, true, 164,
+       "ディスクの種類は 2HD です."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    sim::SimOptions o;
+    o.drives[0].disk = c.source;
+    StartSim(o);
+    const std::string path = test::WriteTempFile({}, "recv");
+    ASSERT_TRUE(ReceiveInto(path, c.type, c.fast));
+    const Bytes got = ReadAll(path);
+    ASSERT_EQ(got.size(), c.source.size());
+    ExpectSameDisk(got, 0, c.source);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got.data())), "made by pelko2");
+    EXPECT_TRUE(log_.Contains(c.mediaLine));
+    EXPECT_EQ(log_.Count("Track "), c.tracks);
+    EXPECT_EQ(sim().stats().commandCodes.back(), CMD_END);
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(SimReceptionTest, DisksAppendAndAnUnfinishedOneIsReplacedWhole) {
+  const Bytes small = test::BuildD88Disk(MakeDisk(0x00, 84, 2, Regular2D));
+  const Bytes large = test::BuildD88Disk(MakeDisk(0x00, 84, 20, Regular2D));
+  // An unfinished disk longer than the one that replaces it.
+  Bytes unfinished = large;
+  PutLe32(unfinished.data() + 28, kUnfinishedDiskMarker);
+  struct Case {
+    const char* what;
+    Bytes before;
+    size_t disksBefore;
+  };
+  const Case cases[] = {
+      {"new file", {}, 0},
+      {"after one disk", large, 1},
+      {"after two disks", [&] { Bytes b = large; b.insert(b.end(), small.begin(), small.end()); return b; }(), 2},
+      {"over a longer unfinished disk", [&] { Bytes b = large; b.insert(b.end(), unfinished.begin(), unfinished.end()); return b; }(), 1},
+      {"over an unfinished disk alone", unfinished, 0},
+  };
+  sim::SimOptions o;
+  o.drives[0].disk = small;
+  StartSim(o);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = test::WriteTempFile(c.before, "append");
+    ASSERT_TRUE(ReceiveInto(path, -1));
+    const Bytes got = ReadAll(path);
+    size_t at = 0;
+    for (size_t i = 0; i < c.disksBefore; ++i) at += GetLe32(c.before.data() + at + 28);
+    EXPECT_TRUE(std::equal(c.before.begin(), c.before.begin() + static_cast<std::ptrdiff_t>(at), got.begin()));
+    EXPECT_EQ(got.size(), at + small.size());
+    ExpectSameDisk(got, at, small);
+    FileIO file(path, FileIO::ReadOnly);
+    const DiskList list = ListDisks(file);
+    EXPECT_EQ(list.disks.size(), c.disksBefore + 1);
+    EXPECT_EQ(list.end, ChainEnd::EndOfFile);
+    std::remove(path.c_str());
+  }
+}
+
+struct FaultCase {
+  const char* what;
+  sim::Fault fault;
+};
+
+TEST_F(SimReceptionTest, LinkFaultsMidDiskLeaveTheMarkerAndEarlierDisksIntact) {
+  const Bytes earlier = test::BuildD88Disk(MakeDisk(0x00, 84, 3, Regular2D));
+  const Bytes source = test::BuildD88Disk(MakeDisk(0x00, 84, 40, Regular2D));
+  const FaultCase cases[] = {
+      {"corrupted character", {sim::FaultKind::CorruptChar, 20000}},
+      {"refused command", {sim::FaultKind::RefuseCommand, 12, 0, 3}},
+      {"hang-up", {sim::FaultKind::HangUp, 12}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::SimOptions o;
+    o.drives[0].disk = source;
+    o.faults = {c.fault};
+    StartSim(o);
+    const std::string path = test::WriteTempFile(earlier, "fault");
+    EXPECT_FALSE(ReceiveInto(path, -1));
+    EXPECT_GE(sim().stats().faultsInjected, 1);
+    const Bytes got = ReadAll(path);
+    ASSERT_GE(got.size(), earlier.size() + 688);
+    EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), got.begin()));
+    EXPECT_EQ(GetLe32(got.data() + earlier.size() + 28), kUnfinishedDiskMarker);
+    EXPECT_LT(got.size(), earlier.size() + source.size());
+    for (uint8_t code : sim().stats().commandCodes) EXPECT_NE(code, CMD_END);
+    FileIO file(path, FileIO::ReadOnly);
+    EXPECT_EQ(ListDisks(file).disks.size(), 1u);
+    std::remove(path.c_str());
+  }
+}
+
+// Stops the job when a given text is logged, as Ctrl-C would.
+class StopOnText : public RecordingReceiver {
+ public:
+  explicit StopOnText(std::string text) : text_(std::move(text)) {}
+  void Deliver(LogKind kind, const std::string& text) override {
+    RecordingReceiver::Deliver(kind, text);
+    if (text == text_) RequestStop();
+  }
+
+ private:
+  std::string text_;
+};
+
+TEST_F(SimReceptionTest, AStopMidDiskKeepsTheMarker) {
+  StopOnText stopper("Track  10:");
+  StartSim();
+  const std::string path = test::WriteTempFile({}, "stop");
+  EXPECT_FALSE(ReceiveInto(path, -1));
+  EXPECT_TRUE(StopRequested());
+  const Bytes got = ReadAll(path);
+  ASSERT_GE(got.size(), 688u);
+  EXPECT_EQ(GetLe32(got.data() + 28), kUnfinishedDiskMarker);
+  EXPECT_FALSE(stopper.Contains("Track  11:"));
+  std::remove(path.c_str());
 }
 
 }  // namespace
