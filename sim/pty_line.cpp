@@ -37,7 +37,7 @@ int WaitReady(int fd, short events, int wakeFd, int timeoutMs) {
   for (;;) {
     int wait = -1;
     if (timeoutMs >= 0) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
     pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
@@ -159,7 +159,7 @@ bool PtyLine::Sleep(int ms) {
   pollfd p{wake_[0], POLLIN, 0};
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return !woken_;
     int r = ::poll(&p, 1, static_cast<int>(left));
     if (r > 0 || woken_) return false;

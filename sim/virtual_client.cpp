@@ -31,6 +31,7 @@ constexpr uint8_t kMediaProtected = 249;
 constexpr uint8_t kWritingFlag = 0x80;
 // How long to wait for the PC to switch its line to the fast rate before a fast reply.
 constexpr int kRateSwitchLimitMs = 2000;
+constexpr int kXoffSettleMs = 20;
 
 }  // namespace
 
@@ -147,18 +148,24 @@ void VirtualClient::Impl::ReceiveUpload() {
     ++count;
     out.put(static_cast<char>(b));
     out.flush();
-    {
-      std::lock_guard<std::mutex> lock(mu);
-      uploaded.push_back(static_cast<uint8_t>(b));
-      ++stats.charsReceived;
-    }
     if (options.xoffAfterBytes > 0 && count == options.xoffAfterBytes) {
       const uint8_t off = kXoff;
       line.Write(&off, 1);
       held = true;
       releaseAt = Clock::now() + std::chrono::milliseconds(options.xoffMillis);
       Note("XOFF after %d bytes", count);
+      // Let the PC's end take the XOFF in before the byte shows as received.
+      line.Sleep(kXoffSettleMs);
     }
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      uploaded.push_back(static_cast<uint8_t>(b));
+      ++stats.charsReceived;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    stats.uploadComplete = true;
   }
   Note("upload complete, %d bytes", count);
 }

@@ -87,6 +87,7 @@ struct SimStats {
   int faultsInjected = 0;
   int badPacketsReceived = 0;
   std::vector<uint8_t> commandCodes;  // first byte of every command accepted
+  bool uploadComplete = false;        // the raw upload has ended; the protocol runs
 };
 
 class VirtualClient {
