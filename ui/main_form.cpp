@@ -225,6 +225,8 @@ void MainForm::SetDiskFieldBytes(const std::string& sjis) {
 }
 
 void MainForm::InitialUpdate() {
+  // The form's own initialisation shows the fields as they are.
+  WriteControls();
   SelectMode(settings_.mode);
   if (settings_.HasPlacement())
     emit placementRequested(settings_.left, settings_.top, settings_.width, settings_.height);

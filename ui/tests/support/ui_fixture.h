@@ -1,0 +1,73 @@
+// Shared pieces of the window tests: a scratch folder with an INI file, a recorder
+// that stands in for the user at every modal dialog, and D88 bytes built by hand.
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/main_window.h"
+
+namespace rz::test {
+
+// One modal dialog as the user saw it.
+struct ShownBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+  bool isMessageBox = false;
+};
+
+// Answers message boxes from a script (OK / Yes by default) and hands every other
+// dialog to a handler (rejecting it by default).
+class BoxRecorder {
+ public:
+  void Install(DialogShower& shower);
+  void ScriptAnswers(std::vector<QMessageBox::StandardButton> answers);
+  void OnDialog(std::function<int(QDialog&)> handler) { dialogHandler_ = std::move(handler); }
+
+  std::vector<ShownBox> boxes;
+
+ private:
+  int Present(QDialog& d);
+  std::deque<QMessageBox::StandardButton> answers_;
+  std::function<int(QDialog&)> dialogHandler_;
+};
+
+// A scratch folder with an "exe" folder (where the INI file lives) and a "work"
+// folder for images.
+class Scratch {
+ public:
+  Scratch();
+  QString exeFolder() const;  // with trailing separator
+  QString iniPath() const;
+  QString workFolder() const;  // with trailing separator
+  AppPaths paths() const { return {exeFolder(), iniPath()}; }
+  // Writes the INI file from "SECTION/KEY=value" lines.
+  void WriteIni(const QStringList& lines) const;
+  QString ReadIni() const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// A window on the scratch folder with the recorder standing in for the user.
+std::unique_ptr<MainWindow> MakeWindow(const Scratch& scratch, BoxRecorder& recorder);
+
+// One disk of a D88 file: header (name, protect, media, size) and `extra` bytes of
+// body, so that the size field is 688 + extra.
+std::vector<uint8_t> DiskBytes(const std::string& nameBytes, uint8_t protect, uint8_t media,
+                               uint32_t extra = 0);
+bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const QString& path);
+
+}  // namespace rz::test
