@@ -1,0 +1,98 @@
+// The command line of the virtual client.
+#include <gtest/gtest.h>
+
+#include "sim/sim_options_parse.h"
+#include "support/cli_process.h"
+
+namespace rz::sim {
+namespace {
+
+TEST(SimOptions, ParsesFaults) {
+  struct Case {
+    const char* text;
+    bool ok;
+    FaultKind kind;
+    int at, millis, count;
+  };
+  const Case cases[] = {
+      {"corrupt@5", true, FaultKind::CorruptChar, 5, 0, 1},
+      {"drop@12x3", true, FaultKind::DropChar, 12, 0, 3},
+      {"noise@1x100", true, FaultKind::NoiseBeforePacket, 1, 0, 100},
+      {"refuse@2", true, FaultKind::RefuseCommand, 2, 0, 1},
+      {"noack@7", true, FaultKind::NoAck, 7, 0, 1},
+      {"stall@3:1500", true, FaultKind::Stall, 3, 1500, 1},
+      {"stall@3:1500x2", true, FaultKind::Stall, 3, 1500, 2},
+      {"hangup@9", true, FaultKind::HangUp, 9, 0, 1},
+      {"hangup", false, FaultKind::HangUp, 0, 0, 0},
+      {"melt@1", false, FaultKind::HangUp, 0, 0, 0},
+      {"drop@0", false, FaultKind::HangUp, 0, 0, 0},
+      {"drop@x2", false, FaultKind::HangUp, 0, 0, 0},
+      {"stall@2:", false, FaultKind::HangUp, 0, 0, 0},
+      {"drop@2x0", false, FaultKind::HangUp, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Fault f{FaultKind::CorruptChar};
+    ASSERT_EQ(ParseFault(c.text, f), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.at, c.at);
+    EXPECT_EQ(f.millis, c.millis);
+    EXPECT_EQ(f.count, c.count);
+  }
+}
+
+TEST(SimOptions, ParsesTheCommandLine) {
+  test::TempFolder folder;
+  // Two disks in one file: the second is a blank 2HD disk.
+  std::vector<uint8_t> file = VirtualClient::SampleDisk();
+  const std::vector<uint8_t> blank = VirtualClient::BlankDisk(3);
+  file.insert(file.end(), blank.begin(), blank.end());
+  test::WriteBytes(folder.File("two.d88"), file);
+
+  SimCommandLine cmd;
+  std::string error;
+  ASSERT_TRUE(ParseSimCommandLine({"--disk2", folder.File("two.d88") + ":2", "--protect", "--insert-after", "2",
+                                   "--version", "2.7", "--2d-only", "--fixed-rate", "--rom-mask", "0x0F", "--pace",
+                                   "19200", "--fault", "stall@2:100", "--link", "/tmp/x", "--record", "r.d88"},
+                                  cmd, error))
+      << error;
+  const SimOptions& o = cmd.options;
+  EXPECT_EQ(o.drives[0].disk, VirtualClient::SampleDisk());
+  EXPECT_EQ(o.drives[1].disk, blank);
+  EXPECT_TRUE(o.drives[0].writeProtected && o.drives[1].writeProtected);
+  EXPECT_EQ(o.drives[0].insertAfterPrompts, 2);
+  EXPECT_EQ(o.versionMajor, 2);
+  EXPECT_EQ(o.versionMinor, 7);
+  EXPECT_EQ(o.hdDrives, 0);
+  EXPECT_EQ(o.variableRate, 0);
+  EXPECT_EQ(o.romMask, 0x0F);
+  EXPECT_EQ(o.paceRate, 19200);
+  ASSERT_EQ(o.faults.size(), 1u);
+  EXPECT_EQ(o.faults[0].millis, 100);
+  EXPECT_EQ(cmd.linkPath, "/tmp/x");
+  EXPECT_EQ(o.recordFile, "r.d88");
+
+  const std::vector<std::vector<std::string>> bad = {
+      {"--disk", folder.File("two.d88") + ":3"},
+      {"--disk", folder.File("missing.d88")},
+      {"--version", "2"},
+      {"--pace"},
+      {"--pace", "fast"},
+      {"--rom-mask", "256"},
+      {"--fault", "drop"},
+      {"--frobnicate"},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[0]);
+    SimCommandLine c;
+    EXPECT_FALSE(ParseSimCommandLine(args, c, error));
+    EXPECT_FALSE(error.empty());
+  }
+  SimCommandLine none;
+  ASSERT_TRUE(ParseSimCommandLine({"--no-disk"}, none, error));
+  EXPECT_TRUE(none.options.drives[0].disk.empty());
+}
+
+}  // namespace
+}  // namespace rz::sim
