@@ -374,5 +374,69 @@ TEST_F(SimFixture, XoffHoldsTheUploadBack) {
   }
 }
 
+// Track writes as the PC sends them: LZ-compressed behind "$" when that is shorter,
+// raw behind "#" otherwise; the disk changes and is recorded after the end command.
+TEST_F(SimFixture, TrackWritesChangeTheDiskAndAreRecorded) {
+  test::TempFolder folder;
+  sim::SimOptions o;
+  o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
+  o.recordFile = folder.File("recorded.d88");
+  StartSim(o);
+  PeerLink link;
+  ASSERT_EQ(ConnectLink(link), kLinkOk);
+  ASSERT_EQ(SendCommand(link, {CMD_MEDIA, 0, 0x81}), kLinkOk);
+  uint8_t reply = 0xAA;
+  ASSERT_EQ(link.ReceivePacket(&reply, 1, false), kLinkOk);
+  ASSERT_EQ(reply, 1);
+
+  struct Case {
+    const char* what;
+    int track;
+    bool compressible;
+  };
+  const Case cases[] = {{"compressed", 4, true}, {"raw", 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes payload = {0x41, 0x01, 0x04, 0x37, 0x00};
+    for (int r = 1; r <= 4; ++r) payload.insert(payload.end(), {2, 0, static_cast<uint8_t>(r), 1});
+    uint32_t x = 12345;
+    Bytes sectors[4];
+    for (int r = 1; r <= 4; ++r) {
+      Bytes& data = sectors[r - 1];
+      data.resize(256);
+      for (size_t i = 0; i < data.size(); ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = c.compressible ? static_cast<uint8_t>(r) : static_cast<uint8_t>(x >> 16);
+      }
+      payload.insert(payload.end(), {0x42, 2, 0, static_cast<uint8_t>(r), 1, 0x00, 0x01});
+      payload.insert(payload.end(), data.begin(), data.end());
+    }
+    payload.push_back(0x00);
+    const int n = static_cast<int>(payload.size());
+    ASSERT_EQ(SendCommand(link, {CMD_WRITE_TRACK, static_cast<uint8_t>(c.track), static_cast<uint8_t>(n & 0xFF),
+                                 static_cast<uint8_t>(n >> 8)}),
+              kLinkOk);
+    ASSERT_EQ(link.SendCompressed(payload.data(), n), kLinkOk);
+    reply = 0xAA;
+    ASSERT_EQ(link.ReceivePacket(&reply, 1, false), kLinkOk);
+    EXPECT_EQ(reply, 0);
+    const Bytes image = sim().DiskImage(0);
+    ASSERT_GE(image.size(), size_t{kDiskHeaderSize});
+    EXPECT_EQ(image[27], kMediaByte2DD);
+    const uint32_t at = GetLe32(image.data() + 32 + 4 * c.track);
+    ASSERT_NE(at, 0u);
+    for (int r = 0; r < 4; ++r) {
+      const uint8_t* rec = image.data() + at + r * (16 + 256);
+      EXPECT_EQ(rec[2], r + 1);
+      EXPECT_EQ(GetLe16(rec + 4), 4);
+      EXPECT_TRUE(std::equal(sectors[r].begin(), sectors[r].end(), rec + 16));
+    }
+  }
+  EXPECT_EQ(sim().stats().badPacketsReceived, 0);
+  ASSERT_EQ(SendCommand(link, {CMD_END}), kLinkOk);
+  // The recording follows the end command.
+  ASSERT_TRUE(WaitUntil([&] { return test::ReadBytes(o.recordFile) == sim().DiskImage(0); }));
+}
+
 }  // namespace
 }  // namespace rz
