@@ -6,7 +6,8 @@
 namespace rz {
 
 int TopLineFor(int lineCount, int visibleRows) {
-  if (visibleRows < 0) visibleRows = 0;
+  // Room for no whole line still shows the last one.
+  if (visibleRows < 1) visibleRows = 1;
   return lineCount > visibleRows ? lineCount - visibleRows : -1;
 }
 
