@@ -48,7 +48,10 @@ inline int CountEqual(const uint8_t* a, const uint8_t* b, int limit) {
 }  // namespace
 
 LzEncoder::LzEncoder()
-    : head_(new int32_t[kHeadEntries]), chain_(new int32_t[kChainEntries]) {}
+    : head_(new int32_t[kHeadEntries]),
+      chain_(new int32_t[kChainEntries]),
+      runStart_(new int16_t[kMaxInput + 1]),
+      runEnd_(new int16_t[kMaxInput + 1]) {}
 
 LzEncoder::~LzEncoder() = default;
 
@@ -64,6 +67,15 @@ int LzEncoder::Encode(const uint8_t* data, int n, uint8_t* output, int capacity)
   std::fill(head, head + kHeadEntries, kNone);
   std::fill(chain, chain + kChainEntries, kNone);
 
+  int16_t* runStart = runStart_.get();
+  int16_t* runEnd = runEnd_.get();
+  for (int i = 0; i < n; ++i) {
+    runStart[i] = static_cast<int16_t>(i > 0 && data[i] == data[i - 1] ? runStart[i - 1] : i);
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    runEnd[i] = static_cast<int16_t>(i + 1 < n && data[i] == data[i + 1] ? runEnd[i + 1] : i + 1);
+  }
+
   int p = 1;
   if (n >= 3) {
     int h = HashAt(data, 0);
@@ -78,8 +90,54 @@ int LzEncoder::Encode(const uint8_t* data, int n, uint8_t* output, int capacity)
 
       int best = 2;
       int bestPos = 0;
+      // Inside a run (its first three bytes equal) every true candidate lies in a
+      // run of the same byte.
+      const int run = runEnd[p] - p;
+      const uint8_t runByte = data[p];
       int e = head[h];
       while (p - e <= kMaxDistance) {
+        if (run >= 3 && data[e] == runByte && runEnd[e] - e >= 3) {
+          // A candidate e whose run of the same byte is k long matches
+          // min(k, run) bytes, or, when k == run, run bytes and whatever follows
+          // both runs. The quick test and the strictly-longer rule together take
+          // a candidate exactly when it matches at least best + 2 bytes, so in a
+          // run only the positions that can reach that are looked at; the chain
+          // runs through a run's positions one by one, nearest first.
+          const int runEndE = runEnd[e];
+          const int k = runEndE - e;
+          if (k == run) {
+            if (p + best + 1 < n && data[e + best + 1] == data[p + best + 1]) {
+              const int f = CountEqual(data + e, data + p, cap);
+              if (f > best) {
+                best = f;
+                bestPos = e;
+                if (best == cap) break;
+              }
+            }
+          } else {
+            const int f = std::min(k, run);
+            if (f >= best + 2) {
+              best = std::min(f, cap);
+              bestPos = e;
+              if (best == cap) break;
+            }
+          }
+          int next;
+          if (best + 2 <= run) {
+            next = std::min(e - 1, runEndE - (best + 2));
+          } else {
+            next = runEndE - run < e ? runEndE - run : -1;  // only an equally long run can win
+          }
+          const int start = runStart[e];
+          if (next < start) {
+            // Leave the run; its first position holds the link to what lies before.
+            if (p - start > kMaxDistance) break;
+            e = chain[start & kChainMask];
+          } else {
+            e = next;
+          }
+          continue;
+        }
         // The quick test looks one byte beyond the best so far. When that byte
         // would lie past the input (best + 1 == n - p), the candidate is passed
         // over: nothing beyond the input is ever read.

@@ -28,6 +28,10 @@ class LzEncoder {
  private:
   std::unique_ptr<int32_t[]> head_;
   std::unique_ptr<int32_t[]> chain_;
+  // Where the run of equal bytes through each input position starts and ends
+  // (exclusive): lets the search pass over run positions that cannot win.
+  std::unique_ptr<int16_t[]> runStart_;
+  std::unique_ptr<int16_t[]> runEnd_;
 };
 
 }  // namespace rz
