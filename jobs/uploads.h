@@ -11,7 +11,9 @@ namespace rz {
 bool UploadClient(int port, int rate, const std::string& device = {}, const std::string& fileName = {});
 bool UploadLoader(int port, int rate, const std::string& device = {}, const std::string& fileName = {});
 
-// Finds `name` in `folder` without regard to case; empty when absent.
+// Finds `name` in `folder` (empty: the current folder) without regard to case, an exact
+// match first. Gives the path to open (`folder`/entry, or the bare entry for the current
+// folder), or empty when absent.
 std::string FindFileNoCase(const std::string& folder, const std::string& name);
 
 }  // namespace rz
