@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+#include "jobs/job_runner.h"
+#include "jobs/log_bridge.h"
+#include "link/commands.h"
+#include "link/sio.h"
+#include "support/d88_builder.h"
+#include "support/recording_receiver.h"
+#include "support/sim_fixture.h"
+
+namespace rz {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::RecordingReceiver;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const char kDone[] = "終了しました。";
+
+TEST(JobValuesTest, DerivedFromTheSettings) {
+  struct Case {
+    int portIndex, rateIndex, mediaIndex;
+    const char* diskField;
+    int port, rate, media, disk;
+  };
+  const Case cases[] = {
+      {0, 0, 0, "1", 1, 9600, -1, 1},      {0, 1, 1, " 2", 1, 19200, 0, 2},   {3, 2, 2, "+3x", 4, 19200, 1, 3},
+      {255, -1, 3, "-1", 256, 19200, 3, -1}, {0, 0, -1, "abc", 1, 9600, -2, 0}, {0, 0, 0, "", 1, 9600, -1, 0},
+      {0, 0, 0, "12 3", 1, 9600, -1, 12},
+  };
+  for (const auto& c : cases) {
+    JobSettings s;
+    s.portIndex = c.portIndex;
+    s.rateIndex = c.rateIndex;
+    s.mediaIndex = c.mediaIndex;
+    s.diskField = c.diskField;
+    SCOPED_TRACE(c.diskField);
+    EXPECT_EQ(PortNumberOf(s), c.port);
+    EXPECT_EQ(BitRateOf(s), c.rate);
+    EXPECT_EQ(MediaCodeOf(s), c.media);
+    EXPECT_EQ(DiskNumberOf(s), c.disk);
+  }
+}
+
+class JobRunnerTest : public test::SimFixture {
+ protected:
+  void SetUp() override {
+    ClearStop();
+    path_ = test::WriteTempFile({}, "job");
+    std::remove(path_.c_str());
+  }
+  void TearDown() override {
+    std::remove(path_.c_str());
+    SimFixture::TearDown();
+    ClearStop();
+    verboseOn = false;
+  }
+  JobSettings Settings(int mode) const {
+    JobSettings s;
+    s.mode = mode;
+    s.imageFile = path_;
+    s.device = device();
+    s.fast = false;
+    return s;
+  }
+
+  std::string path_;
+  RecordingReceiver log_;
+};
+
+TEST_F(JobRunnerTest, MissingFileNameShowsTheBoxAndEndsTheJob) {
+  for (int mode : {kModeReceiveDisk, kModeSendDisk}) {
+    SCOPED_TRACE(mode);
+    log_.Clear();
+    JobSettings s = Settings(mode);
+    s.imageFile.clear();
+    s.device = "/nonexistent/tty";
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    EXPECT_EQ(log_.ErrorBoxes(), std::vector<std::string>({"ファイル名が指定されていません"}));
+    EXPECT_TRUE(log_.Entries().empty());
+    EXPECT_TRUE(log_.JobEndWasLast());
+  }
+}
+
+struct ConnectFailCase {
+  int mode;
+  int portIndex, rateIndex;
+  const char* connectionLine;
+  const char* failureLine;
+};
+
+TEST_F(JobRunnerTest, ConnectionLineThenThePortFailure) {
+  const ConnectFailCase cases[] = {
+      {kModeReceiveRoms, 0, 0, "通信ポート 1, 9600 bps で接続します.", "通信デバイスの初期化に失敗しました(-1)."},
+      {kModeReceiveDisk, 0, 1, "通信ポート 1, 19200 bps で接続します.", "通信デバイスの初期化に失敗しました(-1)."},
+      {kModeSendDisk, 6, 1, "通信ポート 7, 19200 bps で接続します.", "通信デバイスの初期化に失敗しました(-1)."},
+      {kModeUploadClient, 1, 0, "通信ポート 2, 9600 bps で接続します.", "通信デバイスの初期化に失敗しました."},
+      {kModeUploadLoader, 0, 1, "通信ポート 1, 19200 bps で接続します.", "通信デバイスの初期化に失敗しました."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    log_.Clear();
+    JobSettings s = Settings(c.mode);
+    s.portIndex = c.portIndex;
+    s.rateIndex = c.rateIndex;
+    s.device = "/nonexistent/tty";
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    // The connection line is followed by an empty line.
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.connectionLine, c.failureLine}));
+    EXPECT_TRUE(log_.ErrorBoxes().empty());
+    EXPECT_TRUE(log_.JobEndWasLast());
+  }
+}
+
+TEST_F(JobRunnerTest, ReceptionWritesTheLabelAndFreesThePortBeforeTheEnd) {
+  StartSim();
+  JobSettings s = Settings(kModeReceiveDisk);
+  s.diskField = "GAME";
+  s.protect = true;
+  s.drive = 1;
+  EXPECT_EQ(RunJob(s), JobOutcome::Done);
+  EXPECT_EQ(log_.Lines().back(), kDone);
+  EXPECT_TRUE(log_.JobEndWasLast());
+  const Bytes got = ReadAll(path_);
+  const Bytes source = sim::VirtualClient::SampleDisk();
+  ASSERT_EQ(got.size(), source.size());
+  const DiskHeader h = DiskHeader::Unpack(got.data());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.name.data())), "GAME");
+  EXPECT_EQ(h.writeProtect, kProtectOn);
+  EXPECT_EQ(h.diskSize, got.size());
+  // The port and the file are free again when the end arrives.
+  sio port;
+  EXPECT_EQ(port.Open(1, 19200, device()), 0);
+  FileIO file;
+  EXPECT_TRUE(file.Open(path_, 0));
+}
+
+TEST_F(JobRunnerTest, ReceptionRefusedOrCancelledWritesNoLabel) {
+  struct Case {
+    const char* what;
+    Bytes before;
+    bool cancelAtPrompt;
+    const char* line;
+    bool done;
+  };
+  const Bytes one = sim::VirtualClient::SampleDisk();
+  Bytes damaged = one;
+  damaged.insert(damaged.end(), 40, 0x00);  // a size field of 0 after the first disk
+  const Case cases[] = {
+      {"damaged chain", damaged, false, "ディスクイメージファイルが壊れているため追加できません.", false},
+      {"cancelled at the insert prompt", one, true, kDone, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    sim::SimOptions o = test::SampleSimOptions();
+    o.drives[0].insertAfterPrompts = c.cancelAtPrompt ? 1 : 0;
+    StartSim(o);
+    {
+      std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.before.data()), static_cast<std::streamsize>(c.before.size()));
+    }
+    log_.ScriptAnswers({Answer::Cancel});
+    JobSettings s = Settings(kModeReceiveDisk);
+    s.diskField = "LABEL";
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    EXPECT_EQ(log_.Lines().back(), c.line);
+    EXPECT_EQ(log_.Contains(kDone), c.done);
+    EXPECT_EQ(ReadAll(path_), c.before);
+    for (uint8_t code : sim().stats().commandCodes) {
+      EXPECT_NE(code, CMD_READ_START);
+      EXPECT_NE(code, CMD_END);
+    }
+    EXPECT_TRUE(log_.JobEndWasLast());
+  }
+}
+
+TEST_F(JobRunnerTest, WriteBackOfADiskThatIsNotThere) {
+  StartSim();
+  struct Case {
+    const char* what;
+    bool fileExists;
+    const char* diskField;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"no such file", false, "1", "ファイルを開けません."},
+      {"disk 2 of a one-disk file", true, "2", "指定されたディスクがありません."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    std::remove(path_.c_str());
+    if (c.fileExists) {
+      const Bytes one = sim::VirtualClient::SampleDisk();
+      std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(one.data()),
+                                                   static_cast<std::streamsize>(one.size()));
+    }
+    JobSettings s = Settings(kModeSendDisk);
+    s.diskField = c.diskField;
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    EXPECT_EQ(log_.Lines().back(), c.line);
+    EXPECT_FALSE(log_.Contains(kDone));
+    EXPECT_TRUE(log_.JobEndWasLast());
+  }
+}
+
+TEST_F(JobRunnerTest, FileThatCannotBeCreated) {
+  StartSim();
+  JobSettings s = Settings(kModeReceiveDisk);
+  s.imageFile = "/nonexistent-folder/disk.d88";
+  EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+  EXPECT_EQ(log_.Lines().back(), "ファイルを作れません.");
+  EXPECT_FALSE(log_.Contains(kDone));
+}
+
+TEST_F(JobRunnerTest, UploadJobsLogNoEndLineOfTheirOwn) {
+  char pattern[] = "/tmp/rz_jobup_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::ofstream("pelko2.bas") << "10 PRINT\r\n";
+  sim::SimOptions o = test::SampleSimOptions();
+  o.uploadFile = dir + "/received.bin";
+  StartSim(o);
+  log_.SetFallbackAnswer(Answer::Ok);
+  EXPECT_EQ(RunJob(Settings(kModeUploadClient)), JobOutcome::Done);
+  EXPECT_EQ(log_.Lines().back(), "完了しました.");
+  EXPECT_FALSE(log_.Contains(kDone));
+  EXPECT_TRUE(log_.JobEndWasLast());
+  ASSERT_EQ(chdir(cwd), 0);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST_F(JobRunnerTest, AStoppedJobSaysSo) {
+  StartSim();
+  RequestStop();
+  EXPECT_EQ(RunJob(Settings(kModeReceiveRoms)), JobOutcome::Stopped);
+  EXPECT_TRUE(log_.JobEndWasLast());
+}
+
+}  // namespace
+}  // namespace rz
