@@ -1,0 +1,18 @@
+// Reading the sectors of one track of a D88 disk for writing it back.
+#pragma once
+
+#include <cstdint>
+
+#include "jobs/track_layout.h"
+
+namespace rz {
+
+class FileIO;
+
+// Reads the records of the track whose first record is at disk-relative `entry`
+// into `table` (room for kMaxTrackSectors) and their data into `data` (room for
+// kTrackDataSize bytes): at most 64 sectors, data cut at 12288 bytes in all.
+// Returns the number of sectors, or -1 when the file ends inside a record.
+int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data);
+
+}  // namespace rz
