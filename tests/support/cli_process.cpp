@@ -68,6 +68,7 @@ CliChild::~CliChild() {
 // Reads what is there from both pipes (waiting for something when `block`); false
 // once both have ended.
 bool CliChild::Pump(bool block) {
+  if (outFd_ < 0 && errFd_ < 0) return false;
   pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
   int r = ::poll(fds, 2, block ? -1 : 0);
   if (r < 0 && errno == EINTR) return true;

@@ -1,0 +1,276 @@
+// The CLI binary against the virtual PC-8801 client: hello, a read / list / write
+// round trip, refusals, prompts without a terminal, uploads, ROMs and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/d88.h"
+#include "link/commands.h"
+#include "support/cli_process.h"
+#include "support/sim_fixture.h"
+
+namespace rz::test {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  auto nl = t.rfind('\n');
+  return nl == std::string::npos ? t : t.substr(nl + 1);
+}
+
+class CliSessionTest : public SimFixture {};
+
+TEST_F(CliSessionTest, HelloShowsWhatTheClientReportedAndEndsTheSession) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::SimOptions&)> tune;
+    std::vector<std::string> extra;
+    int exitCode;
+    std::vector<std::string> outParts;
+  } cases[] = {
+      {"a 2HD machine with a variable-rate port", [](sim::SimOptions&) {}, {}, 0,
+       {"通信ポート 1, 19200 bps で接続します.", "client version: 2.06", "drives:         2HD",
+        "mask 00: none of the optional ROMs", "serial port:    variable rate", "fast reception: yes"}},
+      {"a 2D machine with every optional ROM at 9600",
+       [](sim::SimOptions& o) {
+         o.hdDrives = 0;
+         o.romMask = 0x0F;
+         o.versionMinor = 255;
+       },
+       {"--rate", "9600", "--port", "5"}, 0,
+       {"通信ポート 5, 9600 bps で接続します.", "client version: 2.255", "drives:         2D (2D media only)",
+        "mask 0f: 漢字1 (kanji1.rom), 漢字2 (kanji2.rom), 辞書 (jisyo.rom), CD (cdbios.rom)",
+        "fast reception: no (needs --rate 19200)"}},
+      {"a fixed-rate port", [](sim::SimOptions& o) { o.variableRate = 0; }, {}, 0,
+       {"serial port:    fixed rate", "fast reception: no (the client's serial port has a fixed rate)"}},
+      {"fast transfer not wanted", [](sim::SimOptions&) {}, {"--no-fast"}, 0, {"fast reception: no (--no-fast)"}},
+      {"verbose lines", [](sim::SimOptions&) {}, {"--verbose"}, 0, {"pelko88: version is 2.06"}},
+  };
+  for (const auto& c : cases) {
+    sim::SimOptions o = SampleSimOptions();
+    c.tune(o);
+    StartSim(o);
+    std::vector<std::string> args = {"hello", "--device", device()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    CliResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.out << r.err;
+    for (const auto& part : c.outParts) EXPECT_TRUE(Has(r.out, part)) << c.what << ": " << part << "\n" << r.out;
+    // The hello command, then the end command as a completed operation sends it.
+    EXPECT_EQ(sim().stats().commandCodes, (std::vector<uint8_t>{CMD_HELLO, CMD_END})) << c.what;
+  }
+}
+
+TEST_F(CliSessionTest, HelloToAClientOfAnotherVersionFails) {
+  for (uint8_t major : {uint8_t{1}, uint8_t{3}}) {
+    sim::SimOptions o = SampleSimOptions();
+    o.versionMajor = major;
+    StartSim(o);
+    CliResult r = RunCli({"hello", "--device", device()});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_TRUE(Has(r.out, "88 側のバージョンが一致しません.")) << r.out;
+    EXPECT_TRUE(Has(r.out, "通信デバイスの初期化に失敗しました(-3).")) << r.out;
+    EXPECT_TRUE(Has(r.err, device())) << r.err;
+    EXPECT_TRUE(Has(r.err, "code -3")) << r.err;
+    EXPECT_FALSE(Has(r.out, "client version:")) << r.out;
+  }
+}
+
+TEST_F(CliSessionTest, ReadListAndWriteBackRoundTrip) {
+  TempFolder dir;
+  StartSim();
+  // "games" names no file: the reception writes games.D88.
+  CliResult first = RunCli({"read", "games", "--device", device(), "--name", "GAME", "--protect"}, dir.path());
+  ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+  EXPECT_EQ(LastLine(first.out), "終了しました。");
+  EXPECT_EQ(first.err, "");
+  const std::vector<uint8_t> oneDisk = ReadBytes(dir.File("games.D88"));
+  ASSERT_GT(oneDisk.size(), static_cast<size_t>(kDiskHeaderSize));
+
+  CliResult second =
+      RunCli({"read", "games.D88", "--device", device(), "--name", "ゲーム", "--drive", "1", "--media", "2d"},
+             dir.path());
+  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
+  const std::vector<uint8_t> twoDisks = ReadBytes(dir.File("games.D88"));
+  ASSERT_EQ(twoDisks.size(), 2 * oneDisk.size());
+
+  CliResult list = RunCli({"list", "games"}, dir.path());
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_TRUE(Has(list.out, "  1  GAME              ON      2D\n")) << list.out;
+  EXPECT_TRUE(Has(list.out, "  2  ゲーム                    2D\n")) << list.out;
+
+  // Disk 2 goes back to the floppy: read again, it gives the image's tracks.
+  CliResult write = RunCli({"write", "games.D88", "--disk", "2", "--device", device(), "--yes"}, dir.path());
+  ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
+  EXPECT_EQ(LastLine(write.out), "終了しました。");
+  CliResult reread = RunCli({"read", "again.d88", "--device", device()}, dir.path());
+  ASSERT_EQ(reread.exitCode, 0) << reread.out << reread.err;
+  const std::vector<uint8_t> again = ReadBytes(dir.File("again.d88"));
+  ASSERT_EQ(again.size(), oneDisk.size());
+  EXPECT_TRUE(std::equal(again.begin() + kDiskHeaderSize, again.end(),
+                         twoDisks.begin() + static_cast<long>(oneDisk.size()) + kDiskHeaderSize))
+      << "the written-back disk reads back differently";
+}
+
+TEST_F(CliSessionTest, RefusedAndImpossibleOperationsExitNonZero) {
+  TempFolder dir;
+  StartSim();
+  ASSERT_EQ(RunCli({"read", "one.d88", "--device", device(), "--name", "ONE"}, dir.path()).exitCode, 0);
+
+  sim::SimOptions protectedDisk = SampleSimOptions();
+  protectedDisk.drives[0].writeProtected = true;
+  struct Case {
+    const char* what;
+    sim::SimOptions options;
+    std::vector<std::string> args;
+    const char* logPart;
+    bool endsWithDone;  // the log still ends with "終了しました。"
+    const char* errPart;
+  } cases[] = {
+      {"a write-protected floppy", protectedDisk, {"write", "one.d88", "--disk", "1", "--yes"}, nullptr, true,
+       "one.d88"},
+      {"a disk number beyond the file", SampleSimOptions(), {"write", "one.d88", "--disk", "2"},
+       "指定されたディスクがありません.", false, "disk 2"},
+      {"a file that does not exist", SampleSimOptions(), {"write", "none.d88", "--disk", "1"}, "ファイルを開けません.",
+       false, "none.d88"},
+  };
+  for (const auto& c : cases) {
+    StartSim(c.options);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--device", device()});
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.out << r.err;
+    if (c.logPart) {
+      EXPECT_TRUE(Has(r.out, c.logPart)) << c.what << "\n" << r.out;
+    }
+    EXPECT_EQ(LastLine(r.out) == "終了しました。", c.endsWithDone) << c.what << "\n" << r.out;
+    EXPECT_TRUE(Has(r.err, c.errPart)) << c.what << "\n" << r.err;
+    EXPECT_TRUE(Has(r.err, device())) << c.what << "\n" << r.err;
+  }
+}
+
+TEST_F(CliSessionTest, APromptWithoutATerminalIsCancelledUnlessYesIsGiven) {
+  struct Case {
+    bool yes;
+    int exitCode;
+    const char* answerLine;
+    bool diskAdded;
+  } cases[] = {
+      {false, 1, "-> Cancel (no terminal to ask on; pass --yes to answer OK)", false},
+      {true, 0, "-> OK (--yes)", true},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    sim::SimOptions o = SampleSimOptions();
+    o.drives[0].insertAfterPrompts = 1;  // "no disk" once: the reception asks
+    StartSim(o);
+    std::vector<std::string> args = {"read", "d.d88", "--device", device()};
+    if (c.yes) args.push_back("--yes");
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, std::string(c.answerLine) + "\n")) << r.out;
+    EXPECT_EQ(LastLine(r.out), "終了しました。") << r.out;
+    EXPECT_EQ(ReadBytes(dir.File("d.d88")).size() > 0, c.diskAdded);
+  }
+}
+
+TEST_F(CliSessionTest, UploadsSendTheFileExactly) {
+  struct Case {
+    const char* command;
+    const char* fileName;
+    bool explicitFile;
+    size_t size;
+  } cases[] = {
+      {"upload-client", "PELKO2.BAS", false, 1000},  // found in any letter case
+      {"upload-client", "client.bas", true, 700},
+      {"upload-loader", "mivota.bas", false, 5},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    std::vector<uint8_t> bytes(c.size);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>('A' + i % 26);
+    WriteBytes(dir.File(c.fileName), bytes);
+    sim::SimOptions o = SampleSimOptions();
+    o.uploadFile = dir.File("received.bin");
+    o.uploadIdleMillis = 300;
+    StartSim(o);
+    std::vector<std::string> args = {c.command, "--device", device(), "--yes"};
+    if (c.explicitFile) args.insert(args.end(), {"--file", c.fileName});
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << c.command << "\n" << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "完了しました.")) << r.out;
+    // The port drains before it closes; the client may still be storing the last bytes.
+    while (sim().UploadedBytes().size() < bytes.size())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(sim().UploadedBytes(), bytes) << c.command;
+  }
+}
+
+TEST_F(CliSessionTest, AnUploadWithoutItsFileOrWithoutConsentSendsNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* logPart;
+  } cases[] = {
+      {{"upload-client", "--yes"}, "PELKO2.BASが見つかりません."},
+      {{"upload-loader", "--yes", "--file", "absent.bas"}, "MIVOTA.BASが見つかりません."},
+      {{"upload-loader"}, "-> Cancel (no terminal"},
+  };
+  for (const auto& c : cases) {
+    TempFolder dir;
+    WriteBytes(dir.File("mivota.bas"), {'1', '0'});
+    sim::SimOptions o = SampleSimOptions();
+    o.uploadFile = dir.File("received.bin");
+    StartSim(o);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--device", device()});
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, c.logPart)) << r.out;
+    EXPECT_TRUE(sim().UploadedBytes().empty());
+  }
+}
+
+TEST_F(CliSessionTest, RomsGoIntoTheOutputFolder) {
+  TempFolder dir;
+  StartSim();
+  CliResult r = RunCli({"roms", "--out", "sub/roms", "--device", device()}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(LastLine(r.out), "終了しました。");
+  EXPECT_EQ(ReadBytes(dir.File("sub/roms/n88.rom")).size(), 32768u);
+  EXPECT_EQ(ReadBytes(dir.File("sub/roms/disk.rom")).size(), 8192u);
+  EXPECT_EQ(ReadBytes(dir.File("n88.rom")).size(), 0u);
+}
+
+TEST_F(CliSessionTest, CtrlCStopsAReadCleanlyAndLeavesTheDiskUnfinished) {
+  TempFolder dir;
+  WriteBytes(dir.File("slow.d88"), {});
+  sim::SimOptions o = SampleSimOptions();
+  o.paceRate = 19200;
+  o.trackReadMillis = 30;
+  StartSim(o);
+  CliChild child({"read", "slow.d88", "--device", device(), "--name", "SLOW"}, dir.path());
+  ASSERT_TRUE(child.started());
+  if (!child.WaitForOutput("Track   2:")) {
+    CliResult early = child.Finish();
+    FAIL() << "the read ended before track 2: " << early.out << early.err;
+  }
+  child.Signal(SIGINT);
+  CliResult r = child.Finish();
+  EXPECT_EQ(r.exitCode, 130) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "stopped by Ctrl-C")) << r.err;
+  EXPECT_FALSE(Has(r.out, "Track  83:")) << "the read went on to the end";
+
+  CliResult list = RunCli({"list", "slow.d88"}, dir.path());
+  EXPECT_EQ(list.exitCode, 0);
+  EXPECT_TRUE(Has(list.out, "(disk 1 is unfinished")) << list.out;
+}
+
+}  // namespace
+}  // namespace rz::test
