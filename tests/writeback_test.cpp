@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Record {
   Bytes data;
   bool operator==(const Record&) const = default;
 };
+
+void PrintTo(const Record& r, std::ostream* os) {
+  *os << "C" << int(r.c) << " H" << int(r.h) << " R" << int(r.r) << " N" << int(r.n) << " density " << int(r.density)
+      << " deleted " << int(r.deleted) << " status " << int(r.status) << " " << r.data.size() << " bytes";
+}
 
 std::vector<std::vector<Record>> TracksOf(const Bytes& d88) {
   std::vector<std::vector<Record>> tracks(kTrackTableEntries);
