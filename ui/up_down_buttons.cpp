@@ -16,7 +16,8 @@ UpDownButtons::UpDownButtons(QWidget* parent) : QWidget(parent) {
   for (QToolButton* b : {up_, down_}) {
     b->setAutoRepeat(true);
     b->setFocusPolicy(Qt::NoFocus);
-    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    // Two halves of one field's height, as a spin box's arrows are.
+    b->setFixedSize(fontMetrics().height(), (fontMetrics().height() + 8) / 2);
     layout->addWidget(b);
   }
   up_->setArrowType(Qt::UpArrow);
@@ -28,7 +29,7 @@ UpDownButtons::UpDownButtons(QWidget* parent) : QWidget(parent) {
 
 QSize UpDownButtons::sizeHint() const {
   const int w = fontMetrics().height();
-  return {w, w * 3 / 2};
+  return {w, ((w + 8) / 2) * 2};
 }
 
 void UpDownButtons::keyPressEvent(QKeyEvent* event) {

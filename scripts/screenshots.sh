@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Pictures of the window for the documentation. Starts the virtual client, runs the
+# real window under Xvfb through a disk read (its hidden --autorun-demo option drives
+# it), and saves main_window_job.png, main_window_done.png, settings_dialog.png and
+# disk_list.png into docs/screenshots/.
+#   scripts/screenshots.sh [build-folder]     (default: build-ui, then build)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-}
+if [[ -z "$build" ]]; then
+  for b in "$root/build-ui" "$root/build"; do [[ -x "$b/ui/rudazezu2" ]] && build=$b && break; done
+fi
+[[ -n "$build" && -x "$build/ui/rudazezu2" && -x "$build/rudazezu2-sim" ]] ||
+  { echo "build rudazezu2 and rudazezu2-sim first (cmake --build <dir> --target rudazezu2)" >&2; exit 1; }
+out=$root/docs/screenshots
+mkdir -p "$out"
+
+tmp=$(mktemp -d)
+sim=""
+cleanup() { [[ -n "$sim" ]] && kill "$sim" 2>/dev/null; rm -rf "$tmp"; }
+trap cleanup EXIT
+
+# A paced client, so that the job lasts long enough to be photographed.
+"$build/rudazezu2-sim" --pace 19200 --track-ms 40 >"$tmp/sim.out" 2>&1 &
+sim=$!
+device=""
+for _ in $(seq 100); do
+  device=$(sed -n 's/^device: //p' "$tmp/sim.out")
+  [[ -n "$device" ]] && break
+  sleep 0.1
+done
+[[ -n "$device" ]] || { cat "$tmp/sim.out" >&2; exit 1; }
+
+# The window keeps its INI file beside its executable: run a copy in the scratch folder.
+mkdir -p "$tmp/bin" "$tmp/work"
+cp "$build/ui/rudazezu2" "$tmp/bin/"
+cat >"$tmp/bin/RUDAZEZU2.INI" <<INI
+[COMMON]
+MODE=2
+VERBOSE=0
+[PARAMETER]
+BAUDRATE=1
+PORT=0
+FAST=1
+[WINDOW]
+LEFT=40
+TOP=30
+WIDTH=560
+HEIGHT=520
+[FOLDER]
+OUTPUT=$tmp/work/
+[PORTS]
+COM1=$device
+INI
+
+xvfb-run -a -s "-screen 0 1024x768x24" "$tmp/bin/rudazezu2" --autorun-demo "$out"
+ls -l "$out"
