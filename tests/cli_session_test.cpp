@@ -12,6 +12,7 @@
 #include "image/d88.h"
 #include "link/commands.h"
 #include "support/cli_process.h"
+#include "support/d88_builder.h"
 #include "support/sim_fixture.h"
 
 namespace rz::test {
@@ -83,39 +84,57 @@ TEST_F(CliSessionTest, HelloToAClientOfAnotherVersionFails) {
   }
 }
 
+// A small 2D disk: `formatted` tracks of `count` sectors of size code `n`.
+std::vector<uint8_t> SmallDisk(int formatted, int count, int n) {
+  BuiltDisk disk;
+  disk.tracks.resize(kTracks2D);
+  for (int t = 0; t < formatted; ++t) disk.tracks[static_cast<size_t>(t)] = PatternTrack(t, count, n);
+  return BuildD88Disk(disk);
+}
+
 TEST_F(CliSessionTest, ReadListAndWriteBackRoundTrip) {
   TempFolder dir;
-  StartSim();
+  sim::SimOptions o = SampleSimOptions();
+  o.drives[0].disk = SmallDisk(4, 16, 1);
+  StartSim(o);
   // "games" names no file: the reception writes games.D88.
   CliResult first = RunCli({"read", "games", "--device", device(), "--name", "GAME", "--protect"}, dir.path());
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   EXPECT_EQ(LastLine(first.out), "終了しました。");
   EXPECT_EQ(first.err, "");
-  const std::vector<uint8_t> oneDisk = ReadBytes(dir.File("games.D88"));
-  ASSERT_GT(oneDisk.size(), static_cast<size_t>(kDiskHeaderSize));
+  std::vector<uint8_t> file = ReadBytes(dir.File("games.D88"));
+  ASSERT_EQ(file.size(), o.drives[0].disk.size());
+  EXPECT_TRUE(std::equal(file.begin() + kDiskHeaderSize, file.end(), o.drives[0].disk.begin() + kDiskHeaderSize))
+      << "the received disk differs from the floppy";
 
-  CliResult second =
-      RunCli({"read", "games.D88", "--device", device(), "--name", "ゲーム", "--drive", "1", "--media", "2d"},
-             dir.path());
-  ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-  const std::vector<uint8_t> twoDisks = ReadBytes(dir.File("games.D88"));
-  ASSERT_EQ(twoDisks.size(), 2 * oneDisk.size());
+  // A second disk with other contents, named in Japanese.
+  BuiltDisk other;
+  other.nameSjis = "\x83\x51\x81\x5B\x83\x80";  // ゲーム
+  other.tracks.resize(kTracks2D);
+  for (int t = 0; t < 6; ++t) other.tracks[static_cast<size_t>(t)] = PatternTrack(t + 40, 8, 2);
+  for (int t = 0; t < 6; ++t)
+    for (auto& sector : other.tracks[static_cast<size_t>(t)]) {
+      sector.c = static_cast<uint8_t>(t / 2);
+      sector.h = static_cast<uint8_t>(t % 2);
+    }
+  const std::vector<uint8_t> second = BuildD88Disk(other);
+  file.insert(file.end(), second.begin(), second.end());
+  WriteBytes(dir.File("games.D88"), file);
 
   CliResult list = RunCli({"list", "games"}, dir.path());
   ASSERT_EQ(list.exitCode, 0) << list.err;
   EXPECT_TRUE(Has(list.out, "  1  GAME              ON      2D\n")) << list.out;
   EXPECT_TRUE(Has(list.out, "  2  ゲーム                    2D\n")) << list.out;
 
-  // Disk 2 goes back to the floppy: read again, it gives the image's tracks.
+  // Disk 2 goes to the floppy; read again, the floppy gives disk 2's tracks.
   CliResult write = RunCli({"write", "games.D88", "--disk", "2", "--device", device(), "--yes"}, dir.path());
   ASSERT_EQ(write.exitCode, 0) << write.out << write.err;
   EXPECT_EQ(LastLine(write.out), "終了しました。");
-  CliResult reread = RunCli({"read", "again.d88", "--device", device()}, dir.path());
+  CliResult reread = RunCli({"read", "again.d88", "--device", device(), "--media", "2d"}, dir.path());
   ASSERT_EQ(reread.exitCode, 0) << reread.out << reread.err;
   const std::vector<uint8_t> again = ReadBytes(dir.File("again.d88"));
-  ASSERT_EQ(again.size(), oneDisk.size());
-  EXPECT_TRUE(std::equal(again.begin() + kDiskHeaderSize, again.end(),
-                         twoDisks.begin() + static_cast<long>(oneDisk.size()) + kDiskHeaderSize))
+  ASSERT_EQ(again.size(), second.size());
+  EXPECT_TRUE(std::equal(again.begin() + kDiskHeaderSize, again.end(), second.begin() + kDiskHeaderSize))
       << "the written-back disk reads back differently";
 }
 
