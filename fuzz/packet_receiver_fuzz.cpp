@@ -108,11 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     done += static_cast<size_t>(w);
   }
   // Wait until the terminal has passed everything on, so no read runs dry early.
-  for (int tries = 0; tries < 100000; ++tries) {
+  // XON and XOFF are flow control on the PC's side and never arrive as input.
+  size_t expected = 0;
+  for (uint8_t b : bytes) expected += (b != 0x11 && b != 0x13) ? 1 : 0;
+  for (int tries = 0; tries < 2000; ++tries) {
     int queued = 0;
     ::ioctl(line.slave, FIONREAD, &queued);
-    if (static_cast<size_t>(queued) >= bytes.size()) break;
-    ::usleep(10);
+    if (static_cast<size_t>(queued) >= expected) break;
+    ::usleep(50);
   }
 
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(capacity)]);
