@@ -57,6 +57,10 @@ std::vector<SerialPortEntry> ListWithLibrary() {
         e.description += (e.description.empty() ? "" : " - ") + ("USB: " + usb);
     }
     e.comNumber = ComNumberOf(e.device);
+    // Built-in ports describe themselves by their bare name, which says nothing.
+    std::string bare = e.device.substr(e.device.rfind('/') + 1);
+    if (e.description.empty() || e.description == bare)
+      e.description = e.comNumber ? "built-in serial port" : "serial port";
     found.push_back(e);
   }
   sp_free_port_list(list);

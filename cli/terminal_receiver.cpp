@@ -69,7 +69,8 @@ void TerminalReceiver::EmitLine(const std::string& line) {
 
 void TerminalReceiver::EmitProgress(const std::string& line) {
   if (setup_.outIsTerminal) {
-    std::fputs("\r\x1b[K", setup_.out);
+    // The cursor is at the start of a line here: a progress line before this one
+    // has just been erased, or ended.
     std::fputs(line.c_str(), setup_.out);
     std::fflush(setup_.out);
     progressOnScreen_ = true;
@@ -125,8 +126,9 @@ void TerminalReceiver::Deliver(LogKind kind, const std::string& text) {
   }
 }
 
-Answer TerminalReceiver::ReadAnswer() {
+Answer TerminalReceiver::ReadAnswer(bool& lineEnded) {
   std::string reply;
+  lineEnded = false;
   for (;;) {
     if (StopRequested()) return Answer::Cancel;
     pollfd p{setup_.answerFd, POLLIN, 0};
@@ -138,7 +140,10 @@ Answer TerminalReceiver::ReadAnswer() {
     ssize_t n = ::read(setup_.answerFd, &c, 1);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return Answer::Cancel;  // end of input: nobody to say OK
-    if (c == '\n') break;
+    if (c == '\n') {
+      lineEnded = true;
+      break;
+    }
     reply += c;
   }
   return IsYes(reply) ? Answer::Ok : Answer::Cancel;
@@ -167,11 +172,15 @@ Answer TerminalReceiver::Ask(const std::string& text) {
     std::fputs("[y/N] ", setup_.out);
     std::fflush(setup_.out);
   }
-  Answer answer = ReadAnswer();
-  if (setup_.promptFd >= 0 || StopRequested()) {
-    // The answer goes into the log too, which the terminal did not show.
-    if (StopRequested() && setup_.promptFd < 0) std::fputc('\n', setup_.out);
+  bool lineEnded = false;
+  Answer answer = ReadAnswer(lineEnded);
+  if (setup_.promptFd >= 0) {
+    // The log on stdout gets the answer too, since the terminal's echo is not in it.
     EmitLine(answer == Answer::Ok ? "-> OK" : "-> Cancel");
+  } else if (!lineEnded) {
+    // Ctrl-C or the end of input left the cursor behind "[y/N] ".
+    std::fputc('\n', setup_.out);
+    EmitLine("-> Cancel");
   }
   return answer;
 }

@@ -56,7 +56,7 @@ class TerminalReceiver : public LogReceiver {
   void EmitLine(const std::string& line);
   void EmitProgress(const std::string& line);
   void LeaveProgressLine();
-  Answer ReadAnswer();
+  Answer ReadAnswer(bool& lineEnded);
 
   TerminalSetup setup_;
   bool ownsAnswerFd_ = false;

@@ -208,16 +208,29 @@ TEST(CliTerminalReceiverTest, ATextJustLoggedIsNotRepeatedByItsPrompt) {
             "ドライブ 1 にディスクを入れてください.\n-> OK (--yes)\n");
 }
 
-TEST(CliTerminalReceiverTest, PromptOnTheTerminalItselfEndsAShownProgressLine) {
-  Capture cap;
-  AnswerPipe typed("y\n");
-  TerminalSetup s = cap.Setup(true);
-  s.answerFd = typed.reader();
-  TerminalReceiver r(s);
-  r.Deliver(LogKind::Progress, "転送中 (10%).");
-  EXPECT_EQ(r.Ask("よろしいですか ?"), Answer::Ok);
-  r.Finish();
-  EXPECT_EQ(cap.Out(), "転送中 (10%).\nよろしいですか ?\n[y/N] ");
+TEST(CliTerminalReceiverTest, PromptOnTheTerminalItself) {
+  struct Case {
+    const char* typed;
+    Answer answer;
+    const char* out;
+  } cases[] = {
+      // The user's Enter ends the prompt's line; the shown progress line stays.
+      {"y\n", Answer::Ok, "転送中 (10%).\nよろしいですか ?\n[y/N] 終了しました。\n"},
+      // The end of input leaves no line end of its own: one is added.
+      {"", Answer::Cancel, "転送中 (10%).\nよろしいですか ?\n[y/N] \n-> Cancel\n終了しました。\n"},
+  };
+  for (const auto& c : cases) {
+    Capture cap;
+    AnswerPipe typed(c.typed);
+    TerminalSetup s = cap.Setup(true);
+    s.answerFd = typed.reader();
+    TerminalReceiver r(s);
+    r.Deliver(LogKind::Progress, "転送中 (10%).");
+    EXPECT_EQ(r.Ask("よろしいですか ?"), c.answer);
+    r.Deliver(LogKind::Line, "終了しました。");
+    r.Finish();
+    EXPECT_EQ(cap.Out(), c.out);
+  }
 }
 
 TEST(CliTerminalReceiverTest, AStopRequestCancelsAPromptThatWaitsForAnAnswer) {
