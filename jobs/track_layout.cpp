@@ -51,6 +51,7 @@ uint8_t UnusedSectorNumber(const TrackSector* sectors, int k) {
 }  // namespace
 
 uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode) {
+  if (k < 1) return cursor;  // no sector, no record (and no division by zero)
   const bool mfm = IsMfm(sectors);
   const bool hd = mediaCode == 3;
   n = std::clamp(n, 0, kLargestSizeCode);
@@ -83,6 +84,7 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
 }
 
 MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
+  if (k < 1) return MixedPlan{};
   const int f = IsMfm(sectors) ? 62 : 33;
   MixedPlan plan;
   int best = 0;
@@ -113,6 +115,7 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
 }
 
 uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int gap3) {
+  if (k < 1) return cursor;
   const bool mfm = IsMfm(sectors);
   n = std::clamp(n, 0, kLargestSizeCode);
   *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);

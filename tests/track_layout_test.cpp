@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         // All sectors faulty: formatted at the first sector's size with every ID.
         UniformCase{"AllSectorsFaulty", {Spec{2, kStatusDataCrc}, Spec{1, kStatusNoAddressMark}}, kMfm, 0, 2,
                     0x6E, " (N:2 Gap3:96eh)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 // ---------------------------------------------------------------------------
 // Mixed tracks: a slot size and Gap3 under which every sector fits whole slots.
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   255,
                   {1, 2, 0, 4, 5}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(MixedTrack, FillersNeverCarryARealSectorNumber) {
   test::RecordingReceiver log;
