@@ -1,0 +1,34 @@
+#include "jobs/track_events.h"
+
+#include <atomic>
+
+namespace rz {
+
+namespace {
+std::atomic<TrackObserver*> trackObserver{nullptr};
+}  // namespace
+
+void SetTrackObserver(TrackObserver* observer) { trackObserver.store(observer); }
+TrackObserver* GetTrackObserver() { return trackObserver.load(); }
+
+TrackState ClassifyTrack(const std::vector<SectorFact>& sectors) {
+  if (sectors.empty()) return TrackState::Unformatted;
+  bool deleted = false;
+  for (const SectorFact& s : sectors) {
+    if (s.status != 0) return TrackState::SectorErrors;
+    deleted = deleted || s.deleted;
+  }
+  return deleted ? TrackState::Deleted : TrackState::Good;
+}
+
+void ReportDiskStarted(int trackCount, bool writing) {
+  if (TrackObserver* o = trackObserver.load()) o->DiskStarted(trackCount, writing);
+}
+void ReportTrackStarted(int track) {
+  if (TrackObserver* o = trackObserver.load()) o->TrackStarted(track);
+}
+void ReportTrackFinished(const TrackFact& fact) {
+  if (TrackObserver* o = trackObserver.load()) o->TrackFinished(fact);
+}
+
+}  // namespace rz
