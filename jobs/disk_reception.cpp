@@ -3,10 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "jobs/disk_reception.h"
+
 #include "image/d88.h"
+#include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "jobs/log_bridge.h"
 #include "jobs/sector_descriptors.h"
+#include "jobs/stop_note.h"
+#include "jobs/track_events.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 
@@ -14,16 +19,12 @@ namespace rz {
 
 namespace {
 
-constexpr int kTrackReplySize = 16384;
-
 // Name of a disk that is still being received; the runner replaces it afterwards.
 constexpr char kProvisionalName[] = "made by pelko2";
 
 // Media reply bytes besides the media codes.
 constexpr int kMediaNoDisk = 254;
 constexpr int kMediaUnknown = 255;
-
-enum class TrackResult { Read, Unformatted, Failed };
 
 // Controller status bits (uPD765 layout).
 bool AbnormalEnd(uint8_t st0) { return (st0 & 0xC0) == 0x40; }
@@ -73,10 +74,14 @@ SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
   return rec;
 }
 
-// Fetches track t and appends its sector records at the file's current position.
-// Nothing is read outside the bytes that actually arrived: a reply whose
-// descriptors point beyond them is refused before anything is written.
-TrackResult ReadTrack(PeerLink& link, int t, bool more, FileIO& file, std::vector<uint8_t>& reply) {
+}  // namespace
+
+// Fetches track t and decodes its sector records. Nothing is read outside the bytes
+// that actually arrived: a reply whose descriptors point beyond them is refused
+// before anything is kept.
+TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& reply,
+                      std::vector<ReceivedSector>& out) {
+  out.clear();
   LogPrint("Track %3d:", t);
   const uint8_t fast = link.fastReceive ? 1 : 0;
   uint8_t command[3];
@@ -124,6 +129,7 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, FileIO& file, std::vecto
   }
 
   LogPrint(" %2d sectors.\n", n);
+  out.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
     const SectorDescriptor& d = sectors[k];
@@ -134,19 +140,68 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, FileIO& file, std::vecto
       if (rec.errorText) LogPrint("%s", rec.errorText);
       LogPrint("\n");
     }
-    uint8_t header[kSectorHeaderSize];
-    rec.header.Pack(header);
-    if (!WriteAll(file, header, kSectorHeaderSize)) return TrackResult::Failed;
-    if (rec.header.dataSize > 0 &&
-        !WriteAll(file, reply.data() + dataArea + d.offset, rec.header.dataSize)) {
-      return TrackResult::Failed;
-    }
+    out[k].header = rec.header;
+    const uint8_t* from = reply.data() + dataArea + d.offset;
+    out[k].data.assign(from, from + rec.header.dataSize);
   }
   if (verboseOn) LogPrint("\n");
   return TrackResult::Read;
 }
 
+TrackFact FactOfReceivedTrack(int t, const std::vector<ReceivedSector>& sectors) {
+  TrackFact fact;
+  fact.track = t;
+  for (const ReceivedSector& s : sectors) fact.sectors.push_back(FactOfSector(s.header));
+  fact.state = ClassifyTrack(fact.sectors);
+  return fact;
+}
+
+namespace {
+
+// Appends the track's records at the file's current position.
+bool AppendTrack(FileIO& file, const std::vector<ReceivedSector>& sectors) {
+  for (const ReceivedSector& s : sectors) {
+    uint8_t header[kSectorHeaderSize];
+    s.header.Pack(header);
+    if (!WriteAll(file, header, kSectorHeaderSize)) return false;
+    if (s.header.dataSize > 0 && !WriteAll(file, s.data.data(), s.header.dataSize)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool RequestMediaForReading(PeerLink& link, int drive) {
+  // Media request, repeated while the drive is empty and the user wants to go on.
+  int& mediaCode = link.mediaCode;
+  for (;;) {
+    const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
+                                static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaUnknown)};
+    if (link.SendPacket(request, 3, true, false) != 0) return false;
+    uint8_t found = 0;
+    if (link.ReceivePacket(&found, 1, false) != 0) return false;
+    mediaCode = found;
+    if (verboseOn) LogPrint("media = %d\n", mediaCode);
+    if (mediaCode <= 3) return true;
+    if (mediaCode == kMediaUnknown) {
+      LogPrint("ディスクの種類が特定できません.\n");
+      return false;
+    }
+    if (mediaCode != kMediaNoDisk) {
+      LogPrint("ディスク操作に関するエラーが生じました.\n");
+      return false;
+    }
+    LogPrint("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1);
+    if (AskUser() != Answer::Ok) return false;
+  }
+}
+
+bool StartTrackReading(PeerLink& link) {
+  const uint8_t start[2] = {CMD_READ_START, 0};
+  if (link.SendPacket(start, 2, true, false) != 0) return false;
+  uint8_t startReply = 0;
+  return link.ReceivePacket(&startReply, 1, false) == 0;
+}
 
 bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   mediaCode = type;
@@ -158,26 +213,9 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
     mediaCode = kMedia2D;
   }
 
-  // Media request, repeated while the drive is empty and the user wants to go on.
-  for (;;) {
-    const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
-                                static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaUnknown)};
-    if (SendPacket(request, 3, true, false) != 0) return false;
-    uint8_t found = 0;
-    if (ReceivePacket(&found, 1, false) != 0) return false;
-    mediaCode = found;
-    if (verboseOn) LogPrint("media = %d\n", mediaCode);
-    if (mediaCode <= 3) break;
-    if (mediaCode == kMediaUnknown) {
-      LogPrint("ディスクの種類が特定できません.\n");
-      return false;
-    }
-    if (mediaCode != kMediaNoDisk) {
-      LogPrint("ディスク操作に関するエラーが生じました.\n");
-      return false;
-    }
-    LogPrint("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1);
-    if (AskUser() != Answer::Ok) return false;
+  if (!RequestMediaForReading(*this, drive)) {
+    LogStoppedAfterTrack(-1, false);
+    return false;
   }
   LogPrint("ディスクの種類は %s です.\n", MediaName(mediaCode));
 
@@ -191,19 +229,27 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   header.Pack(headerBytes);
   if (!file.Seek(0, 0) || !WriteAll(file, headerBytes, kDiskHeaderSize)) return false;
 
-  const uint8_t start[2] = {CMD_READ_START, 0};
-  if (SendPacket(start, 2, true, false) != 0) return false;
-  uint8_t startReply = 0;
-  if (ReceivePacket(&startReply, 1, false) != 0) return false;
+  if (!StartTrackReading(*this)) {
+    LogStoppedAfterTrack(-1, false);
+    return false;
+  }
 
   const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  ReportDiskStarted(tracks, false);
   std::vector<uint8_t> reply(kTrackReplySize);
+  std::vector<ReceivedSector> sectors;
   for (int t = 0; t < tracks; ++t) {
     const auto k = static_cast<size_t>(t);
     header.trackTable[k] = static_cast<uint32_t>(file.Tell());
-    const TrackResult r = ReadTrack(*this, t, t < tracks - 1, file, reply);
-    if (r == TrackResult::Failed) return false;
+    ReportTrackStarted(t);
+    const TrackResult r = ReadTrack(*this, t, t < tracks - 1, reply, sectors);
+    if (r == TrackResult::Failed) {
+      LogStoppedAfterTrack(t - 1, true);
+      return false;
+    }
+    if (!AppendTrack(file, sectors)) return false;
     if (r == TrackResult::Unformatted) header.trackTable[k] = 0;
+    ReportTrackFinished(FactOfReceivedTrack(t, sectors));
   }
 
   const int32_t size = file.Tell();

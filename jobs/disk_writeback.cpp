@@ -11,6 +11,8 @@
 #include "image/file_io.h"
 #include "image/sjis.h"
 #include "jobs/log_bridge.h"
+#include "jobs/stop_note.h"
+#include "jobs/track_events.h"
 #include "link/peer_link.h"
 
 namespace rz {
@@ -30,6 +32,27 @@ int MediaCodeOfHeaderByte(uint8_t b) {
 std::string DiskNameForLog(const DiskHeader& header) {
   const auto* name = reinterpret_cast<const char*>(header.name.data());
   return SjisToUtf8(std::string(name, strnlen(name, 16)));
+}
+
+// What the map shows of a track being written: the image's sectors as sent.
+TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
+  TrackFact fact;
+  fact.track = t;
+  for (int i = 0; i < count; ++i) {
+    const TrackSector& s = table[i];
+    SectorFact f;
+    f.c = s.c;
+    f.h = s.h;
+    f.r = s.r;
+    f.n = s.n;
+    f.status = s.status;
+    f.deleted = s.deleted != 0;
+    f.fm = (s.density & 0x40) == 0;
+    f.dataSize = static_cast<uint16_t>(s.length);
+    fact.sectors.push_back(f);
+  }
+  fact.state = ClassifyTrack(fact.sectors);
+  return fact;
 }
 
 void LogInsertPrompt(int drive) {
@@ -106,14 +129,19 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
   }
 
   LogInsertPrompt(drive);
-  if (AskUser() == Answer::Cancel) return false;
+  if (AskUser() == Answer::Cancel) {
+    LogStoppedAfterTrack(-1, false);
+    return false;
+  }
 
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>(mediaCode + kMediaWriteFlag)};
-    if (SendPacket(request, 3, true, false) != 0) return false;
     uint8_t reply = 0;
-    if (ReceivePacket(&reply, 1, false) != 0) return false;
+    if (SendPacket(request, 3, true, false) != 0 || ReceivePacket(&reply, 1, false) != 0) {
+      LogStoppedAfterTrack(-1, false);
+      return false;
+    }
     if (verboseOn) LogPrint("media = %d\n", reply);
     if (reply < 4) break;
     if (reply == kReplyWriteProtected) {
@@ -125,10 +153,15 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
       return false;
     }
     LogInsertPrompt(drive);
-    if (AskUser() == Answer::Cancel) return false;
+    if (AskUser() == Answer::Cancel) {
+      LogStoppedAfterTrack(-1, false);
+      return false;
+    }
   }
 
+  ReportDiskStarted(tracks, true);
   for (int t = 0; t < tracks; ++t) {
+    ReportTrackStarted(t);
     LogPrint("Track %3d:", t);
     const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
     int count = 0;
@@ -147,11 +180,14 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
 
     const uint8_t command[4] = {CMD_WRITE_TRACK, static_cast<uint8_t>(t), static_cast<uint8_t>(length & 0xFF),
                                 static_cast<uint8_t>(length >> 8)};
-    if (SendPacket(command, 4, true, false) != 0) return false;
-    if (SendCompressed(payload.data(), length) != 0) return false;
     uint8_t reply = 0;
-    if (ReceivePacket(&reply, 1, false) != 0) return false;
+    if (SendPacket(command, 4, true, false) != 0 || SendCompressed(payload.data(), length) != 0 ||
+        ReceivePacket(&reply, 1, false) != 0) {
+      LogStoppedAfterTrack(t - 1, true);
+      return false;
+    }
     LogPrint(".\n");
+    ReportTrackFinished(FactOfImageTrack(t, table.data(), count));
   }
 
   const uint8_t end = CMD_END;

@@ -27,7 +27,7 @@ const char* SimUsage() {
          "                     [--version MAJ.MIN] [--2d-only] [--fixed-rate] [--pace RATE]\n"
          "                     [--track-ms MS] [--upload-into FILE] [--xoff-after N --xoff-ms MS]\n"
          "                     [--fault KIND@K[:MS][xCOUNT] ...] [--record FILE.D88] [--verbose]\n"
-         "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup\n";
+         "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup, corrupt-write\n";
 }
 
 bool ParseFault(const std::string& text, Fault& fault) {
@@ -41,6 +41,7 @@ bool ParseFault(const std::string& text, Fault& fault) {
   else if (kind == "noack") fault.kind = FaultKind::NoAck;
   else if (kind == "stall") fault.kind = FaultKind::Stall;
   else if (kind == "hangup") fault.kind = FaultKind::HangUp;
+  else if (kind == "corrupt-write") fault.kind = FaultKind::CorruptWrite;
   else return false;
   std::string rest = text.substr(at + 1);
   fault.count = 1;

@@ -19,7 +19,7 @@ struct SimCommandLine {
 bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error);
 
 // "KIND@K[:MS][xCOUNT]" with KIND one of corrupt, drop, noise, refuse, noack, stall,
-// hangup.
+// hangup, corrupt-write.
 bool ParseFault(const std::string& text, Fault& fault);
 
 // Reads disk N (1-based) of a D88 file.

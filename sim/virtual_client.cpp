@@ -1,5 +1,6 @@
 #include "sim/virtual_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -55,6 +56,7 @@ struct VirtualClient::Impl {
   int charCount = 0;
   int currentTrack = 0;
   int writeTrack = -1;          // a track write waits for its data packet
+  int trackWrites = 0;          // track writes applied so far
   uint16_t writeSequence = 0;
   int writeDrive = 0;
   int mediaDrive = 0;           // drive of the last media request
@@ -72,6 +74,8 @@ struct VirtualClient::Impl {
   bool SendChars(std::vector<uint8_t> chars, bool fast);
   bool WritePaced(const std::vector<uint8_t>& bytes, bool fast);
   void WaitForFastRate(int baseRate);
+  // Sleeps until `t`; false when woken.
+  bool SleepUntil(Clock::time_point t);
 
   const Fault* FaultAt(FaultKind kind, int occurrence);
   void Note(const char* fmt, int a = 0, int b = 0, int c = 0) const;
@@ -100,6 +104,9 @@ void VirtualClient::Impl::Serve() {
   if (!options.uploadFile.empty()) ReceiveUpload();
   PacketReader reader;
   ReceivedPacket packet;
+  const bool paced = options.paceIncoming && options.paceRate > 0;
+  const auto charTime = std::chrono::microseconds(paced ? 10'000'000 / options.paceRate : 0);
+  Clock::time_point lineFreeAt{};  // when the last character read would have arrived
   for (;;) {
     const int b = line.ReadByte(-1);
     if (b < 0) break;
@@ -107,12 +114,14 @@ void VirtualClient::Impl::Serve() {
       std::lock_guard<std::mutex> lock(mu);
       ++stats.charsReceived;
     }
+    if (paced) lineFreeAt = std::max(lineFreeAt, Clock::now()) + charTime;
     const PacketReader::Event e = reader.Feed(static_cast<uint8_t>(b), packet);
     if (e == PacketReader::Event::BadPacket) {
       std::lock_guard<std::mutex> lock(mu);
       ++stats.badPacketsReceived;
       Note("bad packet dropped");
     } else if (e == PacketReader::Event::Packet) {
+      if (paced && !SleepUntil(lineFreeAt)) break;
       HandlePacket(packet);
       if (line.hungUp()) break;
     }
@@ -324,9 +333,20 @@ void VirtualClient::Impl::HandleWriteData(const ReceivedPacket& p) {
     data = p.payload;
   }
   if (result == kWriteDone) {
+    // A medium that does not keep what was written: the write is answered as done,
+    // only a later read shows the damage.
+    const bool corrupt = FaultAt(FaultKind::CorruptWrite, ++trackWrites) != nullptr;
     std::lock_guard<std::mutex> lock(mu);
     result = disks[writeDrive].ApplyTrackWrite(track, data);
     writtenSinceRecord = true;
+    if (result == kWriteDone && corrupt) {
+      for (SimSector& s : disks[writeDrive].tracks[static_cast<size_t>(track)]) {
+        if (s.data.empty()) continue;
+        s.data[0] = static_cast<uint8_t>(s.data[0] ^ 0x01);
+        Note("track %d: first sector corrupted", track);
+        break;
+      }
+    }
   }
   Note("track %d written: %d", track, result);
   SendData(p.sequence, {result}, false, false);
@@ -343,6 +363,15 @@ void VirtualClient::Impl::WaitForFastRate(int baseRate) {
     if (!line.Sleep(1)) return;
   }
   line.Sleep(options.rateSwitchMillis);
+  std::lock_guard<std::mutex> lock(mu);
+  ++stats.fastRepliesSent;
+}
+
+bool VirtualClient::Impl::SleepUntil(Clock::time_point t) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+  if (left > 0 && !line.Sleep(static_cast<int>(left))) return false;
+  std::this_thread::sleep_until(t);
+  return !line.woken();
 }
 
 bool VirtualClient::Impl::SendData(uint16_t seq, const std::vector<uint8_t>& payload, bool fast, bool isAck) {
@@ -382,6 +411,7 @@ bool VirtualClient::Impl::SendChars(std::vector<uint8_t> chars, bool fast) {
     std::lock_guard<std::mutex> lock(mu);
     ++stats.packetsSent;
     stats.charsSent += sent;
+    if (fast) stats.fastCharsSent += sent;
   }
   return WritePaced(out, fast);
 }

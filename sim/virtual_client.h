@@ -20,6 +20,7 @@ enum class FaultKind {
   NoAck,         // send no acknowledgement for the k-th command received
   Stall,         // before answering the k-th command, go silent for `millis`
   HangUp,        // at the k-th command received, close the line for good
+  CorruptWrite,  // after the k-th track write, flip a bit in the first sector written
 };
 
 struct Fault {
@@ -59,6 +60,10 @@ struct SimOptions {
   // Line pacing: sleep to keep the client's output at `rate` bit/s (10 bits a
   // character; twice the rate for fast replies). 0: no pacing.
   int paceRate = 0;
+  // With pacing, also let what the PC sends take its line time at `paceRate`: a
+  // packet counts as arrived only when its last character would have crossed the
+  // line, as a real client sees it (a pseudo-terminal delivers the PC's bytes at once).
+  bool paceIncoming = false;
   int trackReadMillis = 0;  // extra time per track read, as a real drive takes
   // Start by receiving a raw upload into this file; the upload is complete when the
   // line has been idle for `uploadIdleMillis` after its first byte; then the client
@@ -84,6 +89,8 @@ struct SimStats {
   int packetsSent = 0;
   int charsSent = 0;
   int charsReceived = 0;
+  int fastCharsSent = 0;     // of charsSent, those sent at twice the rate
+  int fastRepliesSent = 0;   // replies that waited for the PC's rate switch
   int faultsInjected = 0;
   int badPacketsReceived = 0;
   std::vector<uint8_t> commandCodes;  // first byte of every command accepted

@@ -1,0 +1,58 @@
+#include "cli/track_map_observer.h"
+
+#include "cli/track_map_text.h"
+
+namespace rz::cli {
+
+void TrackMapRecorder::DiskStarted(int trackCount, bool writing) {
+  std::lock_guard<std::mutex> lock(mu_);
+  trackCount_ = trackCount;
+  writing_ = writing;
+  facts_.clear();
+}
+
+void TrackMapRecorder::TrackStarted(int track) {
+  std::lock_guard<std::mutex> lock(mu_);
+  TrackFact f;
+  f.track = track;
+  f.state = TrackState::InTransfer;
+  facts_.push_back(std::move(f));
+}
+
+void TrackMapRecorder::TrackFinished(const TrackFact& fact) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (TrackFact& f : facts_) {
+    if (f.track == fact.track) {
+      f = fact;
+      return;
+    }
+  }
+  facts_.push_back(fact);
+}
+
+bool TrackMapRecorder::started() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return trackCount_ > 0;
+}
+
+bool TrackMapRecorder::writing() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return writing_;
+}
+
+int TrackMapRecorder::trackCount() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return trackCount_;
+}
+
+std::vector<TrackFact> TrackMapRecorder::facts() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return facts_;
+}
+
+std::string TrackMapRecorder::Render() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return RenderTrackMap(trackCount_, facts_);
+}
+
+}  // namespace rz::cli

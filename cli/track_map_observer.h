@@ -1,0 +1,41 @@
+// Collects the per-track facts of a disk job for the map printed after it.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "jobs/track_events.h"
+
+namespace rz::cli {
+
+class TrackMapRecorder : public TrackObserver {
+ public:
+  void DiskStarted(int trackCount, bool writing) override;
+  void TrackStarted(int track) override;
+  void TrackFinished(const TrackFact& fact) override;
+
+  // False until a disk job has started (nothing to show).
+  bool started() const;
+  bool writing() const;
+  int trackCount() const;
+  std::vector<TrackFact> facts() const;  // one per track reached
+  std::string Render() const;
+
+ private:
+  mutable std::mutex mu_;
+  int trackCount_ = 0;
+  bool writing_ = false;
+  std::vector<TrackFact> facts_;
+};
+
+// Installs a recorder as the track observer for its lifetime.
+class ScopedTrackObserver {
+ public:
+  explicit ScopedTrackObserver(TrackObserver* observer) { SetTrackObserver(observer); }
+  ~ScopedTrackObserver() { SetTrackObserver(nullptr); }
+  ScopedTrackObserver(const ScopedTrackObserver&) = delete;
+  ScopedTrackObserver& operator=(const ScopedTrackObserver&) = delete;
+};
+
+}  // namespace rz::cli

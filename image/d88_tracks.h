@@ -1,0 +1,46 @@
+// The tracks of one disk of a D88 file as plain records: what a track map shows of
+// a disk already in a file, and what a read-back is compared with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/d88.h"
+#include "jobs/track_events.h"
+
+namespace rz {
+
+class FileIO;
+
+struct SectorImage {
+  SectorFact fact;
+  std::vector<uint8_t> data;  // as stored (dataSize bytes)
+};
+
+struct TrackImage {
+  int track = 0;
+  std::vector<SectorImage> sectors;  // empty: unformatted
+};
+
+struct DiskTracks {
+  DiskHeader header;
+  int mediaCode = 0;   // 0 2D, 1 2DD, 3 2HD
+  int trackCount = 0;  // 84 or 164
+  std::vector<TrackImage> tracks;  // trackCount entries
+};
+
+// The facts of a sector record as a track map shows them.
+SectorFact FactOfSector(const SectorHeader& header);
+
+// Media code that a header's media byte stands for (2D for anything unknown).
+int MediaCodeOfMediaByte(uint8_t mediaByte);
+
+// Reads every track of the disk at the file's base offset. Records are read only
+// inside the disk's size; on a damaged disk returns false with `error` set (English).
+bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error);
+
+// Per-track facts with their map state.
+std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk);
+
+}  // namespace rz
