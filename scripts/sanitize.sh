@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds RUDAZEZU2 under a sanitizer and runs its tests.
+#   asan  AddressSanitizer + UndefinedBehaviorSanitizer (./build-asan): the whole
+#         suite, the window's tests included (offscreen).
+#   tsan  ThreadSanitizer (./build-tsan): the tests that run jobs on threads (log
+#         bridge, job runner, the CLI's worker, the virtual client, the window's
+#         receiver and forms). Known reports from inside Qt are listed in tsan.supp.
+#   core  ASan + UBSan of the core and its tests only, without Qt (./build-asan-core):
+#         the short run that scripts/test.sh does.
+# Usage: scripts/sanitize.sh [asan|tsan|core] [extra ctest (asan, core) or GoogleTest
+# (tsan) arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+kind=${1:-asan}
+shift || true
+jobs=$(nproc)
+
+# Stop at the first report, with a full stack; leaks are faults too.
+export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$root/lsan.supp:print_suppressions=0"
+export TSAN_OPTIONS="suppressions=$root/tsan.supp:halt_on_error=1:second_deadlock_stack=1:print_suppressions=0"
+export QT_QPA_PLATFORM=offscreen
+
+case "$kind" in
+  asan)
+    cmake --preset asan >/dev/null
+    cmake --build --preset asan -j "$jobs"
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 "$@"
+    ;;
+  core)
+    cmake -S . -B build-asan-core -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON \
+      -DRZ_BUILD_GUI=OFF -DRZ_BUILD_BENCH=OFF >/dev/null
+    cmake --build build-asan-core -j "$jobs"
+    ctest --test-dir build-asan-core --output-on-failure -j "$jobs" --timeout 900 "$@"
+    ;;
+  tsan)
+    # With high mmap randomness (newer kernels) TSan-built programs may fail at start
+    # ("unexpected memory mapping"); a fixed layout avoids that.
+    run=()
+    if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] && command -v setarch >/dev/null; then
+      run=(setarch "$(uname -m)" -R)
+    fi
+    cmake --preset tsan >/dev/null
+    threaded=(tests/log_bridge_test tests/job_runner_test tests/cli_session_test
+              tests/cli_terminal_receiver_test tests/sim_client_test tests/reception_test
+              tests/uploads_test tests/rom_test tests/writeback_test)
+    if grep -q 'rzui' build-tsan/build.ninja 2>/dev/null; then
+      for f in ui/tests/*_test.cpp; do threaded+=("ui/$(basename "$f" .cpp)"); done
+    fi
+    cmake --build build-tsan -j "$jobs" --target rudazezu2-sim rudazezu2-cli "${threaded[@]##*/}"
+    failed=()
+    for t in "${threaded[@]}"; do
+      echo "-- $t"
+      args=()
+      [ "${t%/*}" = tests ] && args=(--gtest_brief=1 "$@")  # the window's are QTest programs
+      if ! (cd "build-tsan/${t%/*}" && "${run[@]}" "./${t##*/}" "${args[@]}"); then
+        failed+=("$t")
+      fi
+    done
+    if ((${#failed[@]})); then
+      echo "ThreadSanitizer run failed: ${failed[*]}" >&2
+      exit 1
+    fi
+    echo "ThreadSanitizer run: ${#threaded[@]} programs clean"
+    ;;
+  *)
+    echo "usage: scripts/sanitize.sh [asan|tsan|core] [ctest arguments...]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (configuration in .clang-tidy) over our own sources: link/ jobs/
+# image/ cli/ sim/ ui/ (the window's generated moc files and the tests are left out).
+# Uses ./build/compile_commands.json, configuring ./build first if it is missing.
+# Exit status 0 only when clang-tidy reports nothing.
+# Usage: scripts/tidy.sh [-j N] [FILE...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+jobs=$(nproc)
+if [ "${1:-}" = "-j" ]; then jobs=$2; shift 2; fi
+
+tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
+[ -n "$tidy" ] || { echo "clang-tidy not found (apt-get install clang-tidy-14)" >&2; exit 1; }
+
+if [ ! -f build/compile_commands.json ]; then
+  cmake --preset default >/dev/null
+fi
+# The window's sources include moc output and the resource file; generate them.
+if grep -q '"file": ".*/ui/' build/compile_commands.json; then
+  cmake --build build --target rzui_autogen >/dev/null 2>&1 || true
+fi
+
+files=("$@")
+if ((${#files[@]} == 0)); then
+  for d in link jobs image cli sim ui; do
+    for f in "$d"/*.cpp; do [ -e "$f" ] && files+=("$root/$f"); done
+  done
+fi
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+printf '%s\n' "${files[@]}" |
+  xargs -P "$jobs" -I{} "$tidy" -p build --quiet {} >"$log" 2>&1 || true
+# Diagnostics only; clang-tidy's "N warnings generated" chatter is dropped.
+if grep -E '(warning|error):' "$log" >/dev/null; then
+  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Error while processing' "$log"
+  echo "clang-tidy: $(grep -cE '(warning|error):' "$log") findings" >&2
+  exit 1
+fi
+echo "clang-tidy: clean (${#files[@]} files)"
