@@ -1,6 +1,10 @@
 // `ports`: the machine's serial ports, with a description and the COM port number
 // that means each by default.
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/ports.h"
 #include "cli/text_width.h"
+#include "link/sio.h"
 
 namespace rz::cli {
 
@@ -120,9 +125,38 @@ std::vector<SerialPortEntry> ListSerialPorts() {
   return ports;
 }
 
+namespace {
+
+// `ports --lines PATH`: the modem status lines of one port, read without taking it
+// over (no lock, no line settings).
+int ShowModemLines(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "rudazezu2-cli: ports: cannot open %s: %s\n", device.c_str(), std::strerror(errno));
+    return kExitFailed;
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    std::fprintf(stderr, "rudazezu2-cli: ports: %s is not a serial port\n", device.c_str());
+    return kExitFailed;
+  }
+  const ModemLines lines = ReadModemLines(fd);
+  ::close(fd);
+  std::printf("%s: %s\n", device.c_str(), DescribeModemLines(lines).c_str());
+  if (lines.available && !lines.cts)
+    std::printf("CTS off: the other side does not let this port send (RTS/CTS handshake); check the cable.\n");
+  return kExitDone;
+}
+
+}  // namespace
+
 int CmdPorts(const std::vector<std::string>& args) {
   ParsedArgs parsed;
-  if (int status = ParseCommandArgs("ports", args, {}, 0, parsed); status >= 0) return status;
+  if (int status = ParseCommandArgs("ports", args, {{"lines", true}}, 0, parsed); status >= 0) return status;
+  if (parsed.Has("lines")) {
+    if (parsed.Value("lines").empty()) return UsageError("ports", "--lines takes a device path");
+    return ShowModemLines(parsed.Value("lines"));
+  }
   std::vector<SerialPortEntry> ports = ListSerialPorts();
   if (ports.empty()) {
     std::printf("No serial ports found. A port's device can still be named with --device PATH.\n");

@@ -3,6 +3,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_launch.h"
+#include "cli/track_map_observer.h"
 #include "image/sjis.h"
 
 namespace rz::cli {
@@ -46,7 +47,13 @@ int CmdRead(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
 
   TerminalReceiver receiver(DetectTerminal(link.yes));
-  JobResult result = RunJobFromTerminal(receiver, settings);
+  TrackMapRecorder map;
+  JobResult result;
+  {
+    ScopedTrackObserver observing(&map);
+    result = RunJobFromTerminal(receiver, settings);
+  }
+  PrintTrackMap(map);
   ReportJobFailure("read", result, "device " + DeviceLabel(link) + ", file " + settings.imageFile);
   return ExitStatusOf(result);
 }

@@ -1,12 +1,13 @@
 // `write`: one disk of a D88 file goes back to the floppy in a drive.
 #include "cli/commands.h"
 #include "cli/job_launch.h"
+#include "cli/track_map_observer.h"
 
 namespace rz::cli {
 
 int CmdWrite(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"disk", true}, {"drive", true}});
+  specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("write", args, specs, 1, parsed); status >= 0) return status;
 
@@ -22,9 +23,16 @@ int CmdWrite(const std::vector<std::string>& args) {
   if (parsed.positional[0].empty()) return UsageError("write", "the file name is empty");
   settings.diskField = std::to_string(disk);
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
+  settings.verify = parsed.Has("verify");
 
   TerminalReceiver receiver(DetectTerminal(link.yes));
-  JobResult result = RunJobFromTerminal(receiver, settings);
+  TrackMapRecorder map;
+  JobResult result;
+  {
+    ScopedTrackObserver observing(&map);
+    result = RunJobFromTerminal(receiver, settings);
+  }
+  PrintTrackMap(map);
   ReportJobFailure("write", result,
                    "device " + DeviceLabel(link) + ", file " + settings.imageFile + ", disk " +
                        settings.diskField);

@@ -38,14 +38,18 @@ const std::vector<CommandInfo> kCommands = {
      "                    Shift-JIS; longer names are cut)\n"
      "  --protect         mark the new disk write-protected\n"
      "  --drive 1|2       the PC-8801 drive (default 1)\n"
-     "  --media M         auto (let the client find out), 2d, 2dd or 2hd (default auto)\n",
+     "  --media M         auto (let the client find out), 2d, 2dd or 2hd (default auto)\n"
+     "A map of the tracks follows the log.\n",
      CmdRead},
-    {"write", "FILE.D88 --disk N [--drive 1|2] [line options]",
+    {"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [line options]",
      "write disk N of a D88 file back to the floppy in a drive",
      "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
      "formatting every track anew.\n"
      "  --disk N          the disk's number in the file (see `list`)\n"
-     "  --drive 1|2       the PC-8801 drive (default 1)\n",
+     "  --drive 1|2       the PC-8801 drive (default 1)\n"
+     "  --verify          read the floppy back afterwards and compare it with the\n"
+     "                    image, sector by sector (fails when a sector differs)\n"
+     "A map of the tracks follows the log.\n",
      CmdWrite},
     {"roms", "[--out DIR] [line options]",
      "save the PC-8801's ROMs as ROM image files",
@@ -59,6 +63,13 @@ const std::vector<CommandInfo> kCommands = {
      "Lists the disks of FILE.D88: number, name, write protection, media.\n"
      "The list ends at an unfinished disk or a damaged chain; a last line says so.\n",
      CmdList},
+    {"info", "FILE.D88 [--disk N]",
+     "show the track map of a disk in a D88 file",
+     "Shows disk N (default 1) of FILE.D88 as a map of its tracks, one character per\n"
+     "track (cylinder by head), with the counts of good, error and unformatted\n"
+     "tracks and the sectors of the tracks with errors.\n"
+     "  --disk N          the disk's number in the file (see `list`)\n",
+     CmdInfo},
     {"upload-client", "[--file PATH] [line options]",
      "send the client program pelko2.bas to a waiting PC-8801",
      "Sends the BASIC client program to a PC-8801 that waits for it with\n"
@@ -73,11 +84,12 @@ const std::vector<CommandInfo> kCommands = {
      "current folder.\n"
      "  --file PATH       the file to send instead\n",
      CmdUploadLoader},
-    {"ports", "",
+    {"ports", "[--lines PATH]",
      "list this machine's serial ports and their COM numbers",
      "Lists the serial ports of this machine with a description and, where one\n"
      "applies, the COM port number (--port) that means the port by default; other\n"
-     "ports are used with --device PATH.\n",
+     "ports are used with --device PATH.\n"
+     "  --lines PATH      show the modem status lines (CTS, DSR, DCD) of one port\n",
      CmdPorts},
 };
 

@@ -29,6 +29,7 @@ int CmdList(const std::vector<std::string>& args);
 int CmdUploadClient(const std::vector<std::string>& args);
 int CmdUploadLoader(const std::vector<std::string>& args);
 int CmdPorts(const std::vector<std::string>& args);
+int CmdInfo(const std::vector<std::string>& args);
 
 const std::vector<CommandInfo>& Commands();
 const CommandInfo* FindCommand(const std::string& name);

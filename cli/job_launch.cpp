@@ -84,9 +84,13 @@ void ReportJobFailure(const std::string& command, const JobResult& result, const
   std::fflush(stdout);
   if (status == 130)
     std::fprintf(stderr, "rudazezu2-cli: %s stopped by Ctrl-C (%s)\n", command.c_str(), what.c_str());
-  else
+  else {
     std::fprintf(stderr, "rudazezu2-cli: %s did not complete (%s); see the log above\n",
                  command.c_str(), what.c_str());
+    // What the line showed when it failed: the usual causes are the cable and the port.
+    const std::string line = LastLineDiagnosis();
+    if (!line.empty()) std::fprintf(stderr, "rudazezu2-cli: %s\n", line.c_str());
+  }
   std::fflush(stderr);
 }
 

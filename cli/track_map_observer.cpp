@@ -1,5 +1,7 @@
 #include "cli/track_map_observer.h"
 
+#include <cstdio>
+
 #include "cli/track_map_text.h"
 
 namespace rz::cli {
@@ -13,6 +15,12 @@ void TrackMapRecorder::DiskStarted(int trackCount, bool writing) {
 
 void TrackMapRecorder::TrackStarted(int track) {
   std::lock_guard<std::mutex> lock(mu_);
+  for (TrackFact& f : facts_) {
+    if (f.track == track) {
+      f.state = TrackState::InTransfer;
+      return;
+    }
+  }
   TrackFact f;
   f.track = track;
   f.state = TrackState::InTransfer;
@@ -53,6 +61,13 @@ std::vector<TrackFact> TrackMapRecorder::facts() const {
 std::string TrackMapRecorder::Render() const {
   std::lock_guard<std::mutex> lock(mu_);
   return RenderTrackMap(trackCount_, facts_);
+}
+
+void PrintTrackMap(const TrackMapRecorder& map) {
+  if (!map.started()) return;
+  std::fflush(stdout);
+  std::printf("\n%s map:\n%s", map.writing() ? "write-back" : "read", map.Render().c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace rz::cli

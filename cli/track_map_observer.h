@@ -29,6 +29,9 @@ class TrackMapRecorder : public TrackObserver {
   std::vector<TrackFact> facts_;
 };
 
+// Prints the recorder's map on stdout after a disk job (nothing when no disk started).
+void PrintTrackMap(const TrackMapRecorder& map);
+
 // Installs a recorder as the track observer for its lifetime.
 class ScopedTrackObserver {
  public:

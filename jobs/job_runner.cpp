@@ -8,6 +8,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "jobs/disk_verify.h"
 #include "jobs/log_bridge.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
@@ -93,6 +94,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       return false;
     }
     ok = link->SendDiskImage(driveIndex, *file);
+    if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
     file.reset();
   } else {
     return false;
@@ -106,6 +108,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
 JobOutcome RunJob(const JobSettings& settings) {
   const JobSettings s = settings;
   verboseOn = s.verbose;
+  ClearLineDiagnosis();
   bool ok = false;
   {
     std::unique_ptr<PeerLink> link;

@@ -24,6 +24,7 @@ struct JobSettings {
   bool fast = true;
   bool verbose = false;
   std::string device;     // device path for the port; empty: the port number's default
+  bool verify = false;    // mode 3: read the written floppy back and compare it
 };
 
 // What the job achieved, for front ends that need an exit status.

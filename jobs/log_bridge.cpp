@@ -81,4 +81,24 @@ void RequestStop() { stopRequested.store(true); }
 void ClearStop() { stopRequested.store(false); }
 bool StopRequested() { return stopRequested.load(); }
 
+namespace {
+std::mutex diagnosisMutex;
+std::string lineDiagnosis;
+}  // namespace
+
+void NoteLineDiagnosis(const std::string& text) {
+  std::lock_guard<std::mutex> lock(diagnosisMutex);
+  lineDiagnosis = text;
+}
+
+void ClearLineDiagnosis() {
+  std::lock_guard<std::mutex> lock(diagnosisMutex);
+  lineDiagnosis.clear();
+}
+
+std::string LastLineDiagnosis() {
+  std::lock_guard<std::mutex> lock(diagnosisMutex);
+  return lineDiagnosis;
+}
+
 }  // namespace rz

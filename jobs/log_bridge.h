@@ -66,6 +66,13 @@ void RequestStop();
 void ClearStop();
 bool StopRequested();
 
+// What the serial line showed when it last failed ("line: ..."), kept for a front
+// end's failure summary; cleared at the start of every job and when the line works
+// again.
+void NoteLineDiagnosis(const std::string& text);
+void ClearLineDiagnosis();
+std::string LastLineDiagnosis();
+
 // Splits a formatted text into its kind and its trimmed text, as LogPrint does.
 LogKind ClassifyLogText(std::string& text);
 

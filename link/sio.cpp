@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "jobs/log_bridge.h"
@@ -63,6 +64,57 @@ bool WaitFor(int fd, short events, Clock::time_point deadline) {
 
 }  // namespace
 
+ModemLines ReadModemLines(int fd) {
+  ModemLines lines;
+  int bits = 0;
+  if (fd < 0 || ::ioctl(fd, TIOCMGET, &bits) != 0) return lines;
+  lines.available = true;
+  lines.cts = (bits & TIOCM_CTS) != 0;
+  lines.dsr = (bits & TIOCM_DSR) != 0;
+  lines.dcd = (bits & TIOCM_CAR) != 0;
+  return lines;
+}
+
+std::string DescribeModemLines(const ModemLines& lines) {
+  if (!lines.available) return "modem lines not available (pseudo-terminal or an adapter without them)";
+  auto state = [](bool on) { return on ? "on" : "off"; };
+  return std::string("CTS ") + state(lines.cts) + ", DSR " + state(lines.dsr) + ", DCD " + state(lines.dcd);
+}
+
+std::string sio::DescribeLine() const {
+  std::string text = "line: " + DescribeModemLines(modemLines());
+  if (outputHeld_) {
+    text += "; output held (XOFF or CTS)";
+    const ModemLines lines = modemLines();
+    if (lines.available && !lines.cts) text += ": CTS is off (check the cable's handshake lines)";
+  }
+  if (bytesReceived_ == 0) {
+    text += "; no byte received from the other side since the port was opened"
+            " (check the cable, the port, and that the client runs)";
+  } else {
+    text += "; " + std::to_string(bytesReceived_) + " bytes received since the port was opened";
+  }
+  return text;
+}
+
+void sio::DiagnoseFailure() {
+  if (!IsOpen() || StopRequested()) return;
+  const std::string text = DescribeLine();
+  NoteLineDiagnosis(text);
+  diagnosisNoted_ = true;
+  if (verboseOn && text != lastLogged_) {
+    LogPrint("%s\n", text.c_str());
+    lastLogged_ = text;
+  }
+}
+
+void sio::LineWorked() {
+  if (!diagnosisNoted_) return;
+  diagnosisNoted_ = false;
+  lastLogged_.clear();
+  ClearLineDiagnosis();
+}
+
 std::string DefaultDevicePath(int port) { return "/dev/ttyS" + std::to_string(port - 1); }
 
 int PerByteAllowance(int rate) {
@@ -100,6 +152,10 @@ int sio::Open(int port, int rate, const std::string& device) {
   ::tcflush(fd_, TCIOFLUSH);
   pending_.clear();
   pendingPos_ = 0;
+  bytesReceived_ = 0;
+  outputHeld_ = false;
+  diagnosisNoted_ = false;
+  lastLogged_.clear();
   return kOpened;
 }
 
@@ -163,11 +219,15 @@ bool sio::SetReadTimeout(int constant) {
 }
 
 int sio::Write(const void* data, int n) {
-  auto fail = [] {
+  // A write that times out with bytes not taken or still queued is held by flow
+  // control: the tty layer stops output on XOFF (IXON) and on CTS off (CRTSCTS).
+  auto fail = [this](bool held) {
     if (verboseOn) LogPrint("sio::write error\n");
+    if (held) outputHeld_ = true;
+    DiagnoseFailure();
     return 1;
   };
-  if (!IsOpen() || n < 0) return fail();
+  if (!IsOpen() || n < 0) return fail(false);
   auto deadline = Clock::now() + std::chrono::milliseconds(2000 + static_cast<int64_t>(n) * perByteAllowance());
   const auto* p = static_cast<const uint8_t*>(data);
   int done = 0;
@@ -178,23 +238,26 @@ int sio::Write(const void* data, int n) {
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno != EAGAIN) return fail();
-    if (!WaitFor(fd_, POLLOUT, deadline)) return fail();
+    if (w < 0 && errno != EAGAIN) return fail(false);
+    if (!WaitFor(fd_, POLLOUT, deadline)) return fail(!StopRequested());
   }
   // Return only once the bytes have left the port (or the limit has passed).
   for (;;) {
     int queued = 0;
     if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
-    if (StopRequested() || MillisLeft(deadline) <= 0) return fail();
+    if (StopRequested() || MillisLeft(deadline) <= 0) return fail(!StopRequested());
     std::this_thread::sleep_for(std::chrono::milliseconds(
         std::clamp(queued * perByteAllowance() / 2, 1, std::min(kWaitSliceMs, MillisLeft(deadline) + 1))));
   }
+  outputHeld_ = false;
+  LineWorked();
   return 0;
 }
 
 int sio::Read(void* buffer, int n) {
-  auto fail = [] {
+  auto fail = [this] {
     if (verboseOn) LogPrint("sio::read error\n");
+    DiagnoseFailure();
     return 1;
   };
   if (!IsOpen() || n < 0) return fail();
@@ -214,6 +277,8 @@ int sio::Read(void* buffer, int n) {
     if (r > 0) {
       pending_.assign(chunk, chunk + r);
       pendingPos_ = 0;
+      bytesReceived_ += r;
+      LineWorked();
       continue;
     }
     if (r < 0 && errno == EINTR) continue;

@@ -14,6 +14,17 @@ std::string DefaultDevicePath(int port);
 // Per-byte allowance in milliseconds at a bit rate: 20000 / rate + 1.
 int PerByteAllowance(int rate);
 
+// The modem status lines as the port reports them.
+struct ModemLines {
+  bool available = false;  // false: the device has none (a pseudo-terminal, some adapters)
+  bool cts = false, dsr = false, dcd = false;
+};
+
+// Reads the modem lines of an open terminal.
+ModemLines ReadModemLines(int fd);
+// "CTS on, DSR off, DCD off" or a note that the lines are not available.
+std::string DescribeModemLines(const ModemLines& lines);
+
 class sio {
  public:
   // Results of Open.
@@ -45,6 +56,15 @@ class sio {
   // 0 when all n bytes arrived within T + n*M ms, 1 otherwise.
   int Read(void* buffer, int n);
 
+  // What the line shows now: modem lines, output held, bytes from the other side.
+  // One English line starting with "line: ".
+  std::string DescribeLine() const;
+  ModemLines modemLines() const { return ReadModemLines(fd_); }
+  // The last write could not get its bytes out (XOFF received, or CTS off).
+  bool outputHeld() const { return outputHeld_; }
+  // Bytes received from the other side since the port was opened.
+  int64_t bytesReceived() const { return bytesReceived_; }
+
   int rate() const { return rate_; }
   int readTimeConstant() const { return readConstant_; }
   int perByteAllowance() const { return PerByteAllowance(rate_); }
@@ -53,6 +73,10 @@ class sio {
 
  private:
   bool ApplyLineSettings(int rate);
+  // A write or read failed for the line's sake: describe the line (the verbose log,
+  // when it says something new, and the note for the failure summary).
+  void DiagnoseFailure();
+  void LineWorked();
 
   int fd_ = -1;
   std::string device_;
@@ -61,6 +85,10 @@ class sio {
   // Bytes already read from the device but not yet handed out.
   std::vector<uint8_t> pending_;
   size_t pendingPos_ = 0;
+  int64_t bytesReceived_ = 0;
+  bool outputHeld_ = false;
+  bool diagnosisNoted_ = false;
+  std::string lastLogged_;
 };
 
 }  // namespace rz
