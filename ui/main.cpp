@@ -11,12 +11,20 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("RUDAZEZU2");
+#ifdef RZ_VERSION
+  QApplication::setApplicationVersion(RZ_VERSION);
+#else
   QApplication::setApplicationVersion("1.1.2");
+#endif
   QFont font("Noto Sans CJK JP", 9);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
 
   QCommandLineParser parser;
+  // --version and --help print and quit before any window shows, so that an
+  // installation can be checked without a display (QT_QPA_PLATFORM=offscreen).
+  parser.addHelpOption();
+  parser.addVersionOption();
   // For the screenshots of the documentation only: drives the window through a read
   // and saves pictures into the given folder.
   QCommandLineOption demo("autorun-demo", "", "folder");
