@@ -246,11 +246,18 @@ int sio::Write(const void* data, int n) {
     int queued = 0;
     if (::ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;
     if (StopRequested() || MillisLeft(deadline) <= 0) return fail(!StopRequested());
-    std::this_thread::sleep_for(std::chrono::milliseconds(
-        std::clamp(queued * perByteAllowance() / 2, 1, std::min(kWaitSliceMs, MillisLeft(deadline) + 1))));
+    // Sleep about as long as the line needs for what is queued (10 bits a character):
+    // any longer adds to every turnaround, as the reply is already on its way.
+    const int64_t lineMicros = static_cast<int64_t>(queued) * 10'000'000 / std::max(rate_, 1);
+    const int64_t sliceMicros = 1000 * static_cast<int64_t>(std::min(kWaitSliceMs, MillisLeft(deadline) + 1));
+    std::this_thread::sleep_for(std::chrono::microseconds(std::clamp<int64_t>(lineMicros, 200, sliceMicros)));
   }
-  outputHeld_ = false;
-  LineWorked();
+  // Output flowing again ends a held-output note; a note about silence from the
+  // other side stays until a byte arrives.
+  if (outputHeld_) {
+    outputHeld_ = false;
+    LineWorked();
+  }
   return 0;
 }
 
