@@ -1,6 +1,6 @@
-// Reads a disk whose track replies are arbitrary bytes: a small client on the other
-// end of a pseudo-terminal acknowledges every command properly and answers the track
-// commands with the input's replies. Whatever the replies hold, reception must read
+// Reads a disk whose track replies are arbitrary bytes: on the other end of a
+// pseudo-terminal, the client's side acknowledges every command properly and answers
+// the track commands with the input's replies. Whatever the replies hold, reception must read
 // only bytes that arrived, and the file must end up either as one complete disk whose
 // sector records carry exactly the replies' sector data, or with the disk still
 // marked unfinished.
@@ -14,7 +14,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,82 +44,92 @@ struct Script {
   bool finishDisk = false;
 };
 
-// The client's side: acknowledges every command, answers media and read-start, and
-// serves the scripted track replies in order.
+// The client's side. The conversation of a disk reading is fixed (media, read start,
+// the tracks, end), and so are the sequence numbers, so the client's whole side is
+// laid out beforehand and streamed into the line while the PC reads it: no waiting
+// for each command, which keeps the executions fast.
+std::vector<uint8_t> ClientStream(const Script& script, uint16_t sequence) {
+  std::vector<uint8_t> out;
+  auto add = [&](const std::vector<uint8_t>& chars) { out.insert(out.end(), chars.begin(), chars.end()); };
+  auto answer = [&](const std::vector<uint8_t>* reply) {
+    ++sequence;
+    add(rz::sim::EncodePacket(rz::kStartData, sequence, {1}));
+    if (reply) add(rz::sim::EncodePacket(rz::kStartData, sequence, *reply));
+  };
+  const std::vector<uint8_t> zero = {0};
+  const std::vector<uint8_t> empty;
+  answer(&zero);  // media: 2D
+  answer(&zero);  // read start
+  for (int t = 0; t < rz::kTracks2D; ++t) {
+    const auto k = static_cast<size_t>(t);
+    if (k < script.replies.size()) {
+      answer(&script.replies[k]);
+    } else if (script.finishDisk) {
+      answer(&zero);  // unformatted
+    } else {
+      answer(&empty);  // the reading stops here
+      return out;
+    }
+  }
+  answer(nullptr);  // end
+  return out;
+}
+
 class Client {
  public:
   explicit Client(int master) : master_(master), thread_([this] { Run(); }) {}
   ~Client() {
-    quit_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
     thread_.join();
   }
 
-  void Arm(const Script* script) {
+  void Start(std::vector<uint8_t> stream) {
     std::lock_guard<std::mutex> lock(mu_);
-    script_ = script;
-    next_ = 0;
-    reader_.Reset();
+    stream_ = std::move(stream);
+    cancel_ = false;
+    busy_ = true;
+    cv_.notify_all();
+  }
+
+  // Stops streaming and waits until the client is idle.
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cancel_ = true;
+    cv_.wait(lock, [this] { return !busy_; });
   }
 
  private:
-  void Send(const std::vector<uint8_t>& chars) {
-    size_t done = 0;
-    while (done < chars.size()) {
-      const ssize_t w = ::write(master_, chars.data() + done, chars.size() - done);
-      if (w < 0) {
-        ::usleep(100);
-        continue;
-      }
-      done += static_cast<size_t>(w);
-    }
-  }
-
-  void Answer(const rz::sim::ReceivedPacket& p) {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (p.start != rz::kStartCommand || p.payload.empty() || !script_) return;
-    Send(rz::sim::EncodePacket(rz::kStartData, p.sequence, {1}));
-    switch (p.payload[0]) {
-      case rz::CMD_MEDIA:
-      case rz::CMD_READ_START:
-        Send(rz::sim::EncodePacket(rz::kStartData, p.sequence, {0}));
-        break;
-      case rz::CMD_READ_TRACK:
-      case rz::CMD_READ_TRACK_STEP: {
-        std::vector<uint8_t> reply;
-        if (next_ < script_->replies.size()) {
-          reply = script_->replies[next_];
-        } else if (script_->finishDisk) {
-          reply = {0};
-        }
-        ++next_;
-        Send(rz::sim::EncodePacket(rz::kStartData, p.sequence, reply));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-
   void Run() {
-    uint8_t buffer[4096];
-    while (!quit_) {
-      pollfd pfd{master_, POLLIN, 0};
-      if (::poll(&pfd, 1, 50) <= 0) continue;
-      const ssize_t got = ::read(master_, buffer, sizeof buffer);
-      if (got <= 0) continue;
-      for (ssize_t i = 0; i < got; ++i) {
-        rz::sim::ReceivedPacket packet;
-        if (reader_.Feed(buffer[i], packet) == rz::sim::PacketReader::Event::Packet) Answer(packet);
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return quit_ || busy_; });
+      if (quit_) return;
+      std::vector<uint8_t> stream = std::move(stream_);
+      lock.unlock();
+      size_t done = 0;
+      while (done < stream.size() && !cancel_) {
+        pollfd pfd{master_, POLLOUT, 0};
+        if (::poll(&pfd, 1, 20) <= 0) continue;
+        const ssize_t w = ::write(master_, stream.data() + done, std::min<size_t>(stream.size() - done, 4096));
+        if (w > 0) done += static_cast<size_t>(w);
       }
+      lock.lock();
+      busy_ = false;
+      cv_.notify_all();
     }
   }
 
   int master_;
   std::mutex mu_;
-  const Script* script_ = nullptr;
-  size_t next_ = 0;
-  rz::sim::PacketReader reader_;
-  std::atomic<bool> quit_{false};
+  std::condition_variable cv_;
+  std::vector<uint8_t> stream_;
+  std::atomic<bool> cancel_{false};
+  bool busy_ = false;
+  bool quit_ = false;
   std::thread thread_;
 };
 
@@ -129,7 +141,7 @@ struct Rig {
   Client* client = nullptr;
 
   Rig() {
-    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) std::abort();
     char name[128] = {};
     if (::ptsname_r(master, name, sizeof name) != 0) std::abort();
@@ -212,15 +224,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   rz::PeerLink& link = rig.link;
-  link.pushedBack = -1;
-  rig.client->Arm(&script);
+  rig.client->Start(ClientStream(script, link.sequence));
   bool ok;
   {
     rz::FileIO file(rig.path, rz::FileIO::CreateAlways);
     if (!file.IsOpen()) std::abort();
     ok = link.ReceiveDiskImage(0, -1, file);
   }
-  rig.client->Arm(nullptr);
+  rig.client->Finish();
+  // A clean line for the next input: nothing left of this conversation either way.
+  ::tcflush(rig.slave, TCIFLUSH);
+  link.port.SetLineRate(38400);
+  link.pushedBack = -1;
+  uint8_t drain[4096];
+  while (::read(rig.master, drain, sizeof drain) > 0) {
+  }
 
   const std::vector<uint8_t> bytes = ReadWhole(rig.path);
   if (bytes.size() < static_cast<size_t>(rz::kDiskHeaderSize)) std::abort();

@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&stopSignals, &received);
   client.Stop();  // records drive 1's disk when --record was given
+  if (cmd.options.verbose) {
+    // A summary for scripts that count what a session went through.
+    const SimStats stats = client.stats();
+    std::fprintf(stderr, "stats: commands %d, packets sent %d, characters sent %d, bad packets %d, faults %d\n",
+                 stats.commandsReceived, stats.packetsSent, stats.charsSent, stats.badPacketsReceived,
+                 stats.faultsInjected);
+  }
   if (!cmd.linkPath.empty()) ::unlink(cmd.linkPath.c_str());
   return 0;
 }
