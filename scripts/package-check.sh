@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Builds the .deb (build folder build-package), installs it into a clean Debian 12
+# minbase root and runs the installed programs there: rudazezu2-cli --version, the
+# virtual client writing a fixture D88 file, rudazezu2-cli list on it, a read from the
+# virtual client over a pseudo-terminal, and the window offscreen (--version, then a
+# few seconds of running).
+#
+# The clean root is made once with debootstrap and kept under $RZ_PKGCHECK_CACHE
+# (default /var/cache/rudazezu2-pkgcheck), with the packages apt fetched for it, so a
+# second run needs no downloads. Each run works on a fresh copy of it. Where no root
+# can be made (no debootstrap, no mirror), the package is installed on this machine
+# itself and removed afterwards (it is left alone if it was installed before).
+#
+# Needs root (chroot, mount namespaces, apt). Exit status 0 only when every check passed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+cache=${RZ_PKGCHECK_CACHE:-/var/cache/rudazezu2-pkgcheck}
+mirror=${RZ_PKGCHECK_MIRROR:-http://deb.debian.org/debian}
+build=$repo/build-package
+started=$(date +%s)
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "package-check: needs root (chroot and apt)" >&2
+  exit 1
+fi
+
+echo "== building the package in build-package"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DRZ_BUILD_TESTS=OFF -DRZ_BUILD_BENCH=OFF -DRZ_BUILD_FUZZ=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+rm -f "$build"/rudazezu2_*.deb
+(cd "$build" && cpack -G DEB >/dev/null 2>&1)
+deb=$(ls "$build"/rudazezu2_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb -f "$deb" Package Version Section Maintainer Depends Recommends
+
+# The libraries the programs link must all be named.
+depends=$(dpkg-deb -f "$deb" Depends | sed 's/ *([^)]*)//g; s/, */\n/g')
+for lib in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libserialport0; do
+  if ! grep -qxF "$lib" <<<"$depends"; then
+    echo "package-check: FAIL: Depends lacks $lib" >&2
+    exit 1
+  fi
+done
+files=$(dpkg-deb -c "$deb" | awk '{print $6}')
+for f in ./usr/bin/rudazezu2 ./usr/bin/rudazezu2-cli ./usr/bin/rudazezu2-sim \
+         ./usr/share/applications/rudazezu2.desktop \
+         ./usr/share/icons/hicolor/scalable/apps/rudazezu2.svg \
+         ./usr/share/man/man1/rudazezu2-cli.1.gz ./usr/share/man/man1/rudazezu2-sim.1.gz; do
+  grep -qxF "$f" <<<"$files" || { echo "package-check: FAIL: $f missing from the package" >&2; exit 1; }
+done
+if grep -Eq 'gui-stall|_test$|bench' <<<"$files"; then
+  echo "package-check: FAIL: a test or benchmark program is in the package" >&2
+  exit 1
+fi
+
+# The checks, run as a plain user of the installed package (inside the root or here).
+checks='
+set -eu
+work=$(mktemp -d)
+cd "$work"
+export HOME=$work XDG_CONFIG_HOME=$work/.config XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+echo "\$ rudazezu2-cli --version"
+rudazezu2-cli --version
+echo "\$ rudazezu2-sim --record fixture.D88   (stopped with SIGTERM)"
+rudazezu2-sim --record fixture.D88 >sim.out 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q "^device:" sim.out && break; sleep 0.1; done
+kill -TERM $sim; wait $sim
+echo "\$ rudazezu2-cli list fixture.D88"
+rudazezu2-cli list fixture.D88 | tee list.out
+grep -q "SAMPLE" list.out
+echo "\$ rudazezu2-cli read copy --name COPY --device ./pc88 --yes   (against rudazezu2-sim)"
+rudazezu2-sim --link ./pc88 >sim2.out 2>&1 &
+sim=$!
+for _ in $(seq 50); do [ -e ./pc88 ] && break; sleep 0.1; done
+status=0
+timeout 120 rudazezu2-cli read copy --name COPY --device ./pc88 --yes >read.out 2>&1 || status=$?
+kill -TERM $sim; wait $sim || true
+tail -n 3 read.out
+[ "$status" -eq 0 ] || { echo "read failed with status $status"; cat read.out; exit 1; }
+rudazezu2-cli list copy.D88 | tee list2.out
+grep -q "COPY" list2.out
+echo "\$ QT_QPA_PLATFORM=offscreen rudazezu2 --version"
+QT_QPA_PLATFORM=offscreen timeout 5 rudazezu2 --version
+echo "\$ QT_QPA_PLATFORM=offscreen timeout 3 rudazezu2   (must still be running after 3 s)"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 rudazezu2 >window.out 2>&1 || status=$?
+if [ "$status" -ne 124 ]; then echo "the window ended early with status $status"; cat window.out; exit 1; fi
+echo "window ran"
+cd /; rm -rf "$work"
+echo "all checks passed"
+'
+
+make_base() {
+  # A Debian 12 minbase root with its package lists, made once.
+  [ -f "$cache/base/.complete" ] && return 0
+  command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null || return 1
+  rm -rf "$cache/base.tmp"
+  mkdir -p "$cache"
+  echo "== making a Debian 12 minbase root in $cache/base (once)"
+  debootstrap --variant=minbase bookworm "$cache/base.tmp" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
+    echo "debootstrap failed (see $cache/debootstrap.log)"; return 1; }
+  chroot "$cache/base.tmp" apt-get update -qq >/dev/null || return 1
+  chroot "$cache/base.tmp" apt-get clean
+  touch "$cache/base.tmp/.complete"
+  rm -rf "$cache/base"
+  mv "$cache/base.tmp" "$cache/base" || return 1
+}
+
+# Called in a list (check || ...), where errexit does not apply: each step that
+# matters passes its status on itself.
+check_in_root() {
+  local root=$cache/run rc=0
+  rm -rf "$root"
+  echo "== copying the clean root"
+  cp -a "$cache/base" "$root" || return 1
+  mkdir -p "$cache/archives"
+  cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+  cp "$deb" "$root/tmp/" || return 1
+  # A private mount namespace: /proc and the pseudo-terminals vanish with it.
+  unshare --mount --propagation private bash -euc '
+    root=$1
+    mount -t proc proc "$root/proc"
+    mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
+    mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    echo "== apt-get install ./$(basename "$2") in the clean root"
+    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "/tmp/$(basename "$2")" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; exit 1; }
+    grep -c "^Setting up" "$root/tmp/apt.log" | sed "s/^/packages set up: /"
+    echo "== checks in the clean root"
+    chroot "$root" /usr/sbin/runuser -u nobody -- /bin/sh -c "$3"
+  ' _ "$root" "$deb" "$checks" || rc=$?
+  cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
+  rm -rf "$root"
+  return "$rc"
+}
+
+check_on_this_machine() {
+  local had=0
+  dpkg-query -W -f='${Status}' rudazezu2 2>/dev/null | grep -q "install ok installed" && had=1
+  if [ "$had" -eq 1 ]; then
+    echo "package-check: rudazezu2 is already installed here; not replacing it" >&2
+    return 1
+  fi
+  echo "== apt-get install $deb on this machine"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || return 1
+  local status=0
+  runuser -u nobody -- /bin/sh -c "$checks" || status=$?
+  echo "== removing the package"
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq rudazezu2 >/dev/null
+  return "$status"
+}
+
+status=0
+if [ "${RZ_PKGCHECK_HOST:-0}" != 1 ] && make_base; then
+  check_in_root || status=$?
+else
+  echo "== no clean root available: checking on this machine"
+  check_on_this_machine || status=$?
+fi
+echo "package-check: $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $(( $(date +%s) - started )) s"
+exit "$status"
