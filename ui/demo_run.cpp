@@ -1,9 +1,11 @@
 #include "ui/demo_run.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include "ui/disk_list_dialog.h"
 #include "ui/ids.h"
 #include "ui/main_window.h"
+#include "ui/track_map_widget.h"
 
 namespace rz {
 
@@ -37,7 +40,15 @@ struct Demo {
   MainWindow* window;
   QString folder;
   bool jobShot = false;
+  bool wroteBack = false;
 };
+
+// The track map's tooltip on one track, as a user pointing at the cell sees it.
+void ShowTrackTooltip(TrackMapWidget* map, int track) {
+  const QPoint at = map->CellRect(track).center();
+  QHelpEvent help(QEvent::ToolTip, at, map->mapToGlobal(at));
+  QApplication::sendEvent(map, &help);
+}
 
 }  // namespace
 
@@ -71,8 +82,26 @@ void StartDemoRun(MainWindow& window, const QString& pictureFolder) {
   });
   QObject::connect(form, &MainForm::jobEnded, &window, [demo, form, poll] {
     poll->stop();
+    if (!demo->wroteBack) {
+      // After the read: the window, the map with a tooltip on the track with errors,
+      // then the disk just read written back with verification.
+      QTimer::singleShot(300, demo->window, [demo, form] {
+        SaveShot(*demo->window, QDir(demo->folder).filePath("main_window_done.png"));
+        ShowTrackTooltip(form->trackMap(), 6);
+        Pause(700);
+        SaveShot(*demo->window, QDir(demo->folder).filePath("track_map.png"));
+        demo->wroteBack = true;
+        form->SelectMode(kModeSendDisk);
+        static_cast<QLineEdit*>(form->control(kIdcImageFile))->setText("demo");
+        static_cast<QLineEdit*>(form->control(kIdcDiskField))->setText("1");
+        static_cast<QCheckBox*>(form->control(kIdcVerify))->setChecked(true);
+        static_cast<QPushButton*>(form->control(kIdcExecute))->click();
+      });
+      return;
+    }
     QTimer::singleShot(300, demo->window, [demo, form] {
-      SaveShot(*demo->window, QDir(demo->folder).filePath("main_window_done.png"));
+      SaveShot(*demo->window, QDir(demo->folder).filePath("verify.png"));
+      form->SelectMode(kModeReceiveDisk);
       form->OpenSettingsDialog();
       form->OpenDiskList();
       delete demo;

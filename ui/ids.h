@@ -18,6 +18,9 @@ constexpr int kIdcExecute = 1009;
 constexpr int kIdcLogList = 1010;
 constexpr int kIdcModeLabel = 1011;
 constexpr int kIdcMedia = 1012;
+constexpr int kIdcStop = 1019;
+constexpr int kIdcVerify = 1020;
+constexpr int kIdcTrackMap = 1021;
 
 // Controls of the settings dialog (dialog 131).
 constexpr int kIdcRate = 1014;

@@ -21,8 +21,10 @@
 #include "ui/field_stepping.h"
 #include "ui/ids.h"
 #include "ui/setup_dialog.h"
+#include "ui/track_map_widget.h"
 #include "ui/up_down_buttons.h"
 #include "ui/window_log_receiver.h"
+#include "ui/window_track_observer.h"
 
 namespace rz {
 
@@ -57,6 +59,7 @@ MainForm::MainForm(AppPaths paths, QWidget* parent)
   BuildControls();
   log_ = LogList(logList_);
   receiver_ = std::make_unique<WindowLogReceiver>(this);
+  trackObserver_ = std::make_unique<WindowTrackObserver>(trackMap_);
 }
 
 MainForm::~MainForm() {
@@ -64,6 +67,7 @@ MainForm::~MainForm() {
     // The window goes away under a running job: nothing may reach it any more, and
     // the job is asked to stop so that it closes its port and file itself.
     receiver_->Detach();
+    trackObserver_->Detach();
     RequestStop();
     while (!workerDone_.load()) {
       QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
@@ -73,6 +77,7 @@ MainForm::~MainForm() {
     ClearStop();
   }
   if (LogTarget() == receiver_.get()) SetLogTarget(nullptr);
+  if (GetTrackObserver() == trackObserver_.get()) SetTrackObserver(nullptr);
 }
 
 void MainForm::BuildControls() {
@@ -91,6 +96,12 @@ void MainForm::BuildControls() {
   media_->addItems({"自動", "2D", "2DD", "2HD"});
   execute_ = new QPushButton("実行", this);
   execute_->setDefault(true);
+  stop_ = new QPushButton("中断", this);
+  stop_->setEnabled(false);
+  stop_->setAutoDefault(false);
+  verify_ = new QCheckBox("書き込み後に照合", this);
+  verify_->setVisible(false);
+  trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
   logList_->setSelectionMode(QAbstractItemView::NoSelection);
   logList_->setUniformItemSizes(true);
@@ -103,7 +114,8 @@ void MainForm::BuildControls() {
       {diskSpin_, kIdcDiskFieldSpin},    {diskListButton_, kIdcDiskListButton},
       {driveSpin_, kIdcDriveSpin},       {execute_, kIdcExecute},
       {logList_, kIdcLogList},           {modeLabel_, kIdcModeLabel},
-      {media_, kIdcMedia}};
+      {media_, kIdcMedia},               {stop_, kIdcStop},
+      {verify_, kIdcVerify},             {trackMap_, kIdcTrackMap}};
   for (const auto& [w, id] : ids) w->setProperty("controlId", id);
 
   outputFolder_->setMaxLength(kPathFieldLimit);
@@ -145,16 +157,20 @@ void MainForm::BuildControls() {
   row->addWidget(new QLabel("メディア", this));
   row->addWidget(media_);
   row->addStretch();
+  row->addWidget(verify_);
   row->addWidget(execute_);
+  row->addWidget(stop_);
   grid->addLayout(row, 4, 0, 1, 4);
-  grid->addWidget(logList_, 5, 0, 1, 4);
-  grid->setRowStretch(5, 1);
+  grid->addWidget(trackMap_, 5, 0, 1, 4);
+  grid->addWidget(logList_, 6, 0, 1, 4);
+  grid->setRowStretch(6, 1);
   grid->setColumnStretch(1, 1);
   logList_->setMinimumSize(em * 28, fontMetrics().height() * 7);
 
   connect(fileButton_, &QPushButton::clicked, this, &MainForm::OpenFileDialog);
   connect(diskListButton_, &QPushButton::clicked, this, &MainForm::OpenDiskList);
   connect(execute_, &QPushButton::clicked, this, &MainForm::Execute);
+  connect(stop_, &QPushButton::clicked, this, &MainForm::RequestJobStop);
   connect(diskSpin_, &UpDownButtons::changeRequested, this, &MainForm::StepDiskField);
   connect(driveSpin_, &UpDownButtons::changeRequested, this, &MainForm::StepDrive);
   // Enter in a field presses the default button, as on a form.
@@ -240,6 +256,8 @@ void MainForm::SelectMode(int mode) {
   diskField_ = mode == kModeSendDisk ? "1" : "";
   WriteControls();
   emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
+  verify_->setVisible(mode == kModeSendDisk);
+  verify_->setEnabled(mode == kModeSendDisk);
   diskFieldEdit_->setMaxLength(mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
 }
 
@@ -287,6 +305,7 @@ void MainForm::Execute() {
   job.fast = settings_.fast != 0;
   job.verbose = settings_.verbose != 0;
   job.device = settings_.DeviceFor(settings_.portIndex + 1).toStdString();
+  job.verify = verifyChecked();
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.
@@ -296,8 +315,12 @@ void MainForm::Execute() {
   job_ = job;
 
   execute_->setEnabled(false);
+  stop_->setEnabled(true);
   log_.Clear();
+  // The last job's map stays until now.
+  trackMap_->StartDisk(84, false);
   SetLogTarget(receiver_.get());
+  SetTrackObserver(trackObserver_.get());
   ClearStop();
   workerDone_.store(false);
   try {
@@ -308,6 +331,7 @@ void MainForm::Execute() {
   } catch (const std::system_error&) {
     boxes_.Error(this, "転送を開始できません");
     execute_->setEnabled(true);
+    stop_->setEnabled(false);
   }
 }
 
@@ -320,16 +344,30 @@ void MainForm::ShowError(const QString& text) { boxes_.Error(this, text); }
 void MainForm::HandleJobEnded() {
   if (worker_.joinable()) worker_.join();
   ClearStop();
+  if (GetTrackObserver() == trackObserver_.get()) SetTrackObserver(nullptr);
+  trackMap_->FinishJob();
   // The end carries no text of its own; the last text decides whether a progress
   // line at the end stays.
   log_.Apply(LogKind::JobEnd, QString::fromUtf8(LogText()));
   execute_->setEnabled(true);
+  stop_->setEnabled(false);
   emit jobEnded();
   if (afterJob_) {
     auto then = std::move(afterJob_);
     afterJob_ = nullptr;
     then();
   }
+}
+
+void MainForm::RequestJobStop() {
+  if (!JobRunning()) return;
+  // Pressed once is enough: the job ends at its next character.
+  stop_->setEnabled(false);
+  RequestStop();
+}
+
+bool MainForm::verifyChecked() const {
+  return settings_.mode == kModeSendDisk && verify_->isChecked();
 }
 
 void MainForm::StopJob(std::function<void()> then) {

@@ -1,5 +1,6 @@
 // The main form: the mode, the output folder, the image file, the disk field, the
-// protect flag, the drive and the media, the 実行 button and the job's log. It owns
+// protect flag, the drive and the media, the 実行 and 中断 buttons, the verify box,
+// the track map and the job's log. It owns
 // the settings while the program runs and starts the jobs.
 #pragma once
 
@@ -27,8 +28,10 @@ class QPushButton;
 
 namespace rz {
 
+class TrackMapWidget;
 class UpDownButtons;
 class WindowLogReceiver;
+class WindowTrackObserver;
 
 // Where the program lives and where its settings are kept.
 struct AppPaths {
@@ -50,6 +53,8 @@ class MainForm : public QWidget {
   void OpenFileDialog();
   void OpenDiskList();
   void Execute();
+  // The 中断 button: asks the running job to end at its next character.
+  void RequestJobStop();
   void StepDiskField(int delta);
   void StepDrive(int delta);
 
@@ -73,6 +78,9 @@ class MainForm : public QWidget {
 
   QWidget* control(int id) const;
   QListWidget* logList() const { return logList_; }
+  TrackMapWidget* trackMap() const { return trackMap_; }
+  // The 書き込み後に照合 box (write-back only).
+  bool verifyChecked() const;
   QStringList LogLines() const;
 
   // The log bridge's messages, on the GUI thread.
@@ -122,6 +130,9 @@ class MainForm : public QWidget {
   UpDownButtons* driveSpin_;
   QComboBox* media_;
   QPushButton* execute_;
+  QPushButton* stop_;
+  QCheckBox* verify_;
+  TrackMapWidget* trackMap_;
   QListWidget* logList_;
   LogList log_;
 
@@ -132,6 +143,7 @@ class MainForm : public QWidget {
 
   JobSettings job_;
   std::unique_ptr<WindowLogReceiver> receiver_;
+  std::unique_ptr<WindowTrackObserver> trackObserver_;
   std::thread worker_;
   std::atomic<bool> workerDone_{false};
   std::function<void()> afterJob_;

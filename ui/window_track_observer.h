@@ -1,0 +1,31 @@
+// Hands the per-track facts of a disk job from the job's thread to the track map on
+// the GUI thread. Delivery is queued: the job never waits for the window.
+#pragma once
+
+#include <atomic>
+
+#include "jobs/track_events.h"
+#include "ui/track_map_widget.h"
+
+namespace rz {
+
+class WindowTrackObserver : public TrackObserver {
+ public:
+  explicit WindowTrackObserver(TrackMapWidget* map) : map_(map) {}
+
+  void DiskStarted(int trackCount, bool writing) override;
+  void TrackStarted(int track) override;
+  void TrackFinished(const TrackFact& fact) override;
+
+  // From now on nothing reaches the map.
+  void Detach() { detached_.store(true); }
+
+ private:
+  template <typename F>
+  void Post(F&& f);
+
+  TrackMapWidget* map_;  // outlives every job: the form joins its worker first
+  std::atomic<bool> detached_{false};
+};
+
+}  // namespace rz
