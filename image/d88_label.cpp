@@ -17,7 +17,8 @@ bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {
   // for the name's last byte; byte 16 (the name's end) is left as it is.
   const std::string sjis = CutSjis(Utf8ToSjis(utf8Name), kNameBytes);
   uint8_t name[kNameBytes] = {};
-  std::memcpy(name, sjis.data(), sjis.size());
+  // The name field is fixed-size and needs no terminator (a 16-byte name fills it).
+  std::memcpy(name, sjis.data(), sjis.size());  // NOLINT(bugprone-not-null-terminated-result)
   const uint8_t protectByte = protect ? kProtectOn : 0x00;
 
   if (!file.Seek(0, 0) || file.Write(name, kNameBytes) != kNameBytes) return false;

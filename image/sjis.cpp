@@ -20,7 +20,8 @@ using IconvHandle = std::unique_ptr<void, IconvCloser>;
 
 IconvHandle OpenConverter(const char* to, const char* from) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return IconvHandle();
+  // (iconv_t)-1 is iconv_open's own failure value.
+  if (cd == reinterpret_cast<iconv_t>(-1)) return IconvHandle();  // NOLINT(performance-no-int-to-ptr)
   return IconvHandle(cd);
 }
 
