@@ -84,7 +84,8 @@ void StopVerifyTest::verifyBoxPerMode() {
   Scratch scratch;
   BoxRecorder recorder;
   // Start in another mode, so that switching is what sets the box up.
-  scratch.WriteIni({QString("COMMON/MODE=%1").arg(mode == kModeSendDisk ? 2 : 3)});
+  scratch.WriteIni({QString("COMMON/MODE=%1").arg(mode == kModeSendDisk ? 2 : 3),
+                    "FOLDER/OUTPUT=" + scratch.workFolder(), "PORTS/COM1=/nonexistent/rz-tty"});
   auto window = MakeWindow(scratch, recorder);
   window->show();
   MainForm* form = window->form();
@@ -95,8 +96,20 @@ void StopVerifyTest::verifyBoxPerMode() {
   form->SelectMode(mode);
   QCOMPARE(box->isVisible(), shown);
   QCOMPARE(box->isEnabled(), shown);
-  // A box ticked in mode 3 means nothing in the other modes.
+  // A box ticked in mode 3 means nothing in the other modes, and the job gets that.
   QCOMPARE(form->verifyChecked(), shown);
+  Edit(form, kIdcImageFile)->setText("img");
+  QSignalSpy ended(form, &MainForm::jobEnded);
+  Button(form, kIdcExecute)->click();
+  QVERIFY(ended.count() > 0 || ended.wait(60000));  // the port cannot open: ends at once
+  QCOMPARE(form->lastJob().mode, mode);
+  QCOMPARE(form->lastJob().verify, shown);
+  if (shown) {
+    box->setChecked(false);
+    Button(form, kIdcExecute)->click();
+    QVERIFY(ended.count() > 1 || ended.wait(60000));
+    QVERIFY(!form->lastJob().verify);
+  }
 }
 
 void StopVerifyTest::stopButtonIdle() {
@@ -192,6 +205,8 @@ void StopVerifyTest::stopDuringARead() {
   QCOMPARE(s.map()->state(83), TrackState::Unformatted);
 }
 
+// A write-back with the box ticked reads the floppy back and says so; the map shows
+// the write.
 void StopVerifyTest::writeBackFillsTheTrackMap() {
   Session s;
   sim::SimOptions options;
@@ -207,6 +222,10 @@ void StopVerifyTest::writeBackFillsTheTrackMap() {
   Button(s.form(), kIdcExecute)->click();
   QVERIFY(ended.wait(300000));
   QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
+  QVERIFY(s.form()->lastJob().verify);
+  const QRegularExpression allEqual("^照合しました: \\d+ セクタすべて一致しました.$");
+  QVERIFY2(s.form()->LogLines().filter(allEqual).size() == 1,
+           qPrintable(s.form()->LogLines().join('\n')));
   QVERIFY(s.map()->writing());
   QCOMPARE(s.map()->trackCount(), 84);
   for (int t = 0; t < 80; ++t) QVERIFY(s.map()->state(t) != TrackState::Pending);
