@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the .deb (build folder build-package), installs it into a clean Debian 12
+# Usage: scripts/package-check.sh [BUILD-FOLDER]
+# Builds the .deb (in build-package, or with cpack in the given, already configured
+# build folder, as scripts/test.sh does with ./build to save a second build), installs it into a clean Debian 12
 # minbase root and runs the installed programs there: rudazezu2-cli --version, the
 # virtual client writing a fixture D88 file, rudazezu2-cli list on it, a read from the
 # virtual client over a pseudo-terminal, and the window offscreen (--version, then a
@@ -17,21 +19,29 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 cache=${RZ_PKGCHECK_CACHE:-/var/cache/rudazezu2-pkgcheck}
 mirror=${RZ_PKGCHECK_MIRROR:-http://deb.debian.org/debian}
-build=$repo/build-package
+# A folder given is taken relative to the repository.
+build=${1:-build-package}
+case $build in /*) ;; *) build=$repo/$build ;; esac
 started=$(date +%s)
+phase() { echo "== $* ($(( $(date +%s) - started )) s)"; }
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "package-check: needs root (chroot and apt)" >&2
   exit 1
 fi
 
-echo "== building the package in build-package"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRZ_BUILD_TESTS=OFF -DRZ_BUILD_BENCH=OFF -DRZ_BUILD_FUZZ=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+phase "building the package in $build"
+if [ $# -eq 0 ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DRZ_BUILD_TESTS=OFF -DRZ_BUILD_BENCH=OFF -DRZ_BUILD_FUZZ=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" >"$build/package-build.log" 2>&1 || {
+  tail -n 30 "$build/package-build.log"; echo "package-check: FAIL: the build failed" >&2; exit 1; }
 rm -f "$build"/rudazezu2_*.deb
-(cd "$build" && cpack -G DEB >/dev/null 2>&1)
+(cd "$build" && cpack -G DEB) >"$build/package-cpack.log" 2>&1 || {
+  cat "$build/package-cpack.log"; echo "package-check: FAIL: cpack failed" >&2; exit 1; }
 deb=$(ls "$build"/rudazezu2_*.deb)
+phase "package built"
 echo "package: $(basename "$deb")"
 dpkg-deb -f "$deb" Package Version Section Maintainer Depends Recommends
 
@@ -115,7 +125,7 @@ make_base() {
 check_in_root() {
   local root=$cache/run rc=0
   rm -rf "$root"
-  echo "== copying the clean root"
+  phase "copying the clean root"
   cp -a "$cache/base" "$root" || return 1
   mkdir -p "$cache/archives"
   cp "$cache"/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
@@ -127,12 +137,14 @@ check_in_root() {
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     echo "== apt-get install ./$(basename "$2") in the clean root"
+    # The root is thrown away afterwards: dpkg need not sync every file it unpacks.
     chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      -o DPkg::Options::=--force-unsafe-io \
       "/tmp/$(basename "$2")" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; exit 1; }
     grep -c "^Setting up" "$root/tmp/apt.log" | sed "s/^/packages set up: /"
-    echo "== checks in the clean root"
+    echo "== checks in the clean root ($(( $(date +%s) - $4 )) s)"
     chroot "$root" /usr/sbin/runuser -u nobody -- /bin/sh -c "$3"
-  ' _ "$root" "$deb" "$checks" || rc=$?
+  ' _ "$root" "$deb" "$checks" "$started" || rc=$?
   cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
   rm -rf "$root"
   return "$rc"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs every test: a short run of each fuzz
-# target, then the unit and end-to-end tests against the virtual client and the
+# target, the package check (the .deb installed into a clean Debian 12 root, as root
+# only; RZ_SKIP_PACKAGE_CHECK=1 skips it), then the unit and end-to-end tests against the virtual client and the
 # window's tests offscreen (CTest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,5 +10,17 @@ scripts/setup.sh
 echo "== short fuzz runs"
 scripts/fuzz.sh 15
 
+echo "== package check"
+package_status=0
+if [ "${RZ_SKIP_PACKAGE_CHECK:-0}" = 1 ]; then
+  echo "skipped (RZ_SKIP_PACKAGE_CHECK=1)"
+elif [ "$(id -u)" -ne 0 ]; then
+  echo "skipped: needs root"
+else
+  # A failed check still lets the tests run; the exit status reports it afterwards.
+  scripts/package-check.sh build || package_status=$?
+fi
+
 echo "== tests"
 ctest --test-dir build --output-on-failure -j 2 --timeout 600
+exit "$package_status"
