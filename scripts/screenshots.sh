@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Pictures of the window for the documentation. Starts the virtual client, runs the
-# real window under Xvfb through a disk read (its hidden --autorun-demo option drives
-# it), and saves main_window_job.png, main_window_done.png, settings_dialog.png and
-# disk_list.png into docs/screenshots/.
+# real window under Xvfb through a disk read and a write-back of that disk with
+# verification (its hidden --autorun-demo option drives it), and saves
+# main_window_job.png, main_window_done.png, track_map.png (the map after the read,
+# with a cell's tooltip), verify.png (after the verified write-back),
+# settings_dialog.png and disk_list.png into docs/screenshots/.
 #   scripts/screenshots.sh [build-folder]     (default: build-ui, then build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include "ui/disk_list_dialog.h"
@@ -90,6 +91,7 @@ void StartDemoRun(MainWindow& window, const QString& pictureFolder) {
         ShowTrackTooltip(form->trackMap(), 6);
         Pause(700);
         SaveShot(*demo->window, QDir(demo->folder).filePath("track_map.png"));
+        QToolTip::hideText();
         demo->wroteBack = true;
         form->SelectMode(kModeSendDisk);
         static_cast<QLineEdit*>(form->control(kIdcImageFile))->setText("demo");

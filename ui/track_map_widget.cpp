@@ -204,7 +204,10 @@ bool TrackMapWidget::event(QEvent* e) {
       QToolTip::hideText();
       e->ignore();
     } else {
-      QToolTip::showText(help->globalPos(), TooltipText(track), this, CellRect(track));
+      // Fixed pitch, so that the sector columns line up.
+      QToolTip::showText(help->globalPos(),
+                         "<pre style=\"margin:0\">" + TooltipText(track).toHtmlEscaped() + "</pre>",
+                         this, CellRect(track));
     }
     return true;
   }

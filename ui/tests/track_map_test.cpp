@@ -214,8 +214,14 @@ void TrackMapTest::tooltipOnACell() {
   const QPoint at = map.CellRect(6).center();
   QHelpEvent help(QEvent::ToolTip, at, map.mapToGlobal(at));
   QApplication::sendEvent(&map, &help);
-  QTRY_COMPARE(QToolTip::text(), map.TooltipText(6));
-  QVERIFY(QToolTip::text().contains("DATA CRC"));
+  QTRY_VERIFY(QToolTip::isVisible());
+  QVERIFY2(QToolTip::text().contains(map.TooltipText(6).split('\n').first()),
+           qPrintable(QToolTip::text()));
+  QVERIFY(QToolTip::text().contains("06 01 07 01   256 DATA CRC"));
+  // Away from the cells there is none.
+  QHelpEvent away(QEvent::ToolTip, QPoint(0, 0), map.mapToGlobal(QPoint(0, 0)));
+  QApplication::sendEvent(&map, &away);
+  QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 }  // namespace rz::test
