@@ -22,7 +22,6 @@ import json
 import math
 import os
 import random
-import resource
 import signal
 import struct
 import subprocess
@@ -221,25 +220,30 @@ class Sim:
         return stats
 
 
-def run_cli(cli_bin, args, timeout):
-    """Runs the CLI; returns (exit status, seconds, user+sys CPU, max RSS KiB, output)."""
+def run_cli(cli_bin, args, timeout, scratch):
+    """Runs the CLI under /usr/bin/time, so that its memory figure is its own (a child
+    of this script would start with the script's pages counted). Returns (exit
+    status, seconds, user+sys CPU seconds, max RSS KiB, output)."""
+    timing = os.path.join(scratch, "time.txt")
     t0 = time.monotonic()
-    proc = subprocess.Popen([cli_bin] + args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    deadline = t0 + timeout
-    timed_out = False
-    while True:
-        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
-        if pid:
-            break
-        if time.monotonic() > deadline and not timed_out:
-            proc.kill()
-            timed_out = True
-        time.sleep(0.02)
-    out = proc.stdout.read().decode("utf-8", "replace")
-    proc.stdout.close()
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    code = -999 if timed_out else proc.returncode
-    return code, time.monotonic() - t0, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, out
+    proc = subprocess.Popen(["/usr/bin/time", "-f", "%M %U %S", "-o", timing, cli_bin] + args,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        out, _ = proc.communicate(timeout=timeout)
+        code = proc.returncode
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        out, _ = proc.communicate()
+        code = -999
+    secs = time.monotonic() - t0
+    rss, cpu = 0, 0.0
+    try:
+        with open(timing) as f:
+            fields = f.read().split()[-3:]
+        rss, cpu = int(fields[0]), float(fields[1]) + float(fields[2])
+    except (OSError, ValueError, IndexError):
+        pass
+    return code, secs, cpu, rss, out.decode("utf-8", "replace")
 
 
 def main():
@@ -307,7 +311,7 @@ def main():
             faults = plan.draw(rng, 4000, 2 * tracks + 10, 2 * tracks + 10)
             sim = Sim(sim_bin, args.work, blank_file, faults, record=record_file)
             cli_args = ["write", soak_file, "--disk", str(pick + 1), "--yes"]
-        code, secs, cpu, rss, out = run_cli(cli_bin, cli_args + [line, sim.link], args.job_timeout)
+        code, secs, cpu, rss, out = run_cli(cli_bin, cli_args + [line, sim.link], args.job_timeout, args.work)
         stats = sim.stop()
         after = open(soak_file, "rb").read() if os.path.exists(soak_file) else b""
         disks_after, end_after, end_off = walk(after)
