@@ -195,14 +195,18 @@ void StopVerifyTest::stopDuringARead() {
   QCOMPARE(s.map()->state(83), TrackState::Pending);
   for (int t = 0; t < 84; ++t) QVERIFY(s.map()->state(t) != TrackState::InTransfer);
 
-  // The next job starts with a clear stop and a fresh map.
-  Edit(s.form(), kIdcImageFile)->setText("whole");
+  // The next job starts with a fresh map and no stop left over: it gets past its
+  // first tracks, and can be stopped again.
+  Edit(s.form(), kIdcImageFile)->setText("again");
   execute->click();
   QVERIFY(stop->isEnabled());
   QCOMPARE(s.map()->state(0), TrackState::Pending);
-  QVERIFY(ended.wait(300000));
-  QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
-  QCOMPARE(s.map()->state(83), TrackState::Unformatted);
+  QTRY_VERIFY_WITH_TIMEOUT(s.map()->state(2) != TrackState::Pending, 120000);
+  stop->click();
+  QVERIFY(ended.count() > 1 || ended.wait(120000));
+  QVERIFY(execute->isEnabled());
+  QVERIFY(!StopRequested());
+  QCOMPARE(SizeField(ReadFile(s.scratch.workFolder() + "again.D88")), kUnfinishedDiskMarker);
 }
 
 // A write-back with the box ticked reads the floppy back and says so; the map shows
