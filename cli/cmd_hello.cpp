@@ -66,6 +66,7 @@ int CmdHello(const std::vector<std::string>& args) {
   TerminalReceiver receiver(DetectTerminal(link.yes));
   JobResult result = RunOnWorker(receiver, [&] {
     verboseOn = link.verbose;
+    ClearLineDiagnosis();
     LogPrint("通信ポート %d, %d bps で接続します.\n\n", link.port, link.rate);
     {
       PeerLink peer;
@@ -100,6 +101,8 @@ int CmdHello(const std::vector<std::string>& args) {
   if (ExitStatusOf(result) == kExitFailed) {
     std::fprintf(stderr, "rudazezu2-cli: hello: cannot connect through %s (code %d: %s)\n",
                  DeviceLabel(link).c_str(), hello.code, ConnectionFailure(hello.code));
+    const std::string line = LastLineDiagnosis();
+    if (!line.empty()) std::fprintf(stderr, "rudazezu2-cli: %s\n", line.c_str());
     return kExitFailed;
   }
   ReportJobFailure("hello", result, "device " + DeviceLabel(link));

@@ -28,7 +28,7 @@ bool MediaIndexOf(const std::string& name, int& index) {
 
 int CmdRead(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}});
+  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -53,7 +53,7 @@ int CmdRead(const std::vector<std::string>& args) {
     ScopedTrackObserver observing(&map);
     result = RunJobFromTerminal(receiver, settings);
   }
-  PrintTrackMap(map);
+  if (WantTrackMap(parsed)) PrintTrackMap(map);
   ReportJobFailure("read", result, "device " + DeviceLabel(link) + ", file " + settings.imageFile);
   return ExitStatusOf(result);
 }

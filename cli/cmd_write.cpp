@@ -7,7 +7,7 @@ namespace rz::cli {
 
 int CmdWrite(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}});
+  specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}, {"map", false}, {"no-map", false}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("write", args, specs, 1, parsed); status >= 0) return status;
 
@@ -32,7 +32,7 @@ int CmdWrite(const std::vector<std::string>& args) {
     ScopedTrackObserver observing(&map);
     result = RunJobFromTerminal(receiver, settings);
   }
-  PrintTrackMap(map);
+  if (WantTrackMap(parsed)) PrintTrackMap(map);
   ReportJobFailure("write", result,
                    "device " + DeviceLabel(link) + ", file " + settings.imageFile + ", disk " +
                        settings.diskField);

@@ -29,7 +29,7 @@ const std::vector<CommandInfo> kCommands = {
      "Connects to the client program on the PC-8801, shows its version, drives,\n"
      "optional ROMs and whether fast reception will be used, then ends the session.\n",
      CmdHello},
-    {"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [line options]",
+    {"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--map] [line options]",
      "read the floppy in a drive and append it to a D88 file",
      "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
      "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -39,9 +39,10 @@ const std::vector<CommandInfo> kCommands = {
      "  --protect         mark the new disk write-protected\n"
      "  --drive 1|2       the PC-8801 drive (default 1)\n"
      "  --media M         auto (let the client find out), 2d, 2dd or 2hd (default auto)\n"
-     "A map of the tracks follows the log.\n",
+     "  --map, --no-map   print a map of the tracks after the log (default: only\n"
+     "                    when the output is a terminal)\n",
      CmdRead},
-    {"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [line options]",
+    {"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--map] [line options]",
      "write disk N of a D88 file back to the floppy in a drive",
      "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
      "formatting every track anew.\n"
@@ -49,7 +50,8 @@ const std::vector<CommandInfo> kCommands = {
      "  --drive 1|2       the PC-8801 drive (default 1)\n"
      "  --verify          read the floppy back afterwards and compare it with the\n"
      "                    image, sector by sector (fails when a sector differs)\n"
-     "A map of the tracks follows the log.\n",
+     "  --map, --no-map   print a map of the tracks after the log (default: only\n"
+     "                    when the output is a terminal)\n",
      CmdWrite},
     {"roms", "[--out DIR] [line options]",
      "save the PC-8801's ROMs as ROM image files",

@@ -1,5 +1,7 @@
 #include "cli/track_map_observer.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "cli/track_map_text.h"
@@ -61,6 +63,12 @@ std::vector<TrackFact> TrackMapRecorder::facts() const {
 std::string TrackMapRecorder::Render() const {
   std::lock_guard<std::mutex> lock(mu_);
   return RenderTrackMap(trackCount_, facts_);
+}
+
+bool WantTrackMap(const ParsedArgs& parsed) {
+  if (parsed.Has("map")) return true;
+  if (parsed.Has("no-map")) return false;
+  return ::isatty(STDOUT_FILENO) == 1;
 }
 
 void PrintTrackMap(const TrackMapRecorder& map) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/options.h"
 #include "jobs/track_events.h"
 
 namespace rz::cli {
@@ -28,6 +29,10 @@ class TrackMapRecorder : public TrackObserver {
   bool writing_ = false;
   std::vector<TrackFact> facts_;
 };
+
+// Whether `read` and `write` print the map: with --map, or on a terminal unless
+// --no-map is given (so that a script still finds the job's last line last).
+bool WantTrackMap(const ParsedArgs& parsed);
 
 // Prints the recorder's map on stdout after a disk job (nothing when no disk started).
 void PrintTrackMap(const TrackMapRecorder& map);
