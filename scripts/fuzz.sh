@@ -11,8 +11,13 @@ if [ ! -f fuzz/CMakeLists.txt ]; then
   echo "no fuzz targets yet"
   exit 0
 fi
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$(nproc)" >/dev/null
+log=$(mktemp)
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$log" 2>&1; then
+  tail -n 40 "$log" >&2
+  echo "building the fuzz targets failed" >&2
+  exit 1
+fi
+rm -f "$log"
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
