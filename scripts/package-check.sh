@@ -138,9 +138,12 @@ check_in_root() {
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     echo "== apt-get install ./$(basename "$2") in the clean root"
     # The root is thrown away afterwards: dpkg need not sync every file it unpacks.
-    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-      -o DPkg::Options::=--force-unsafe-io \
-      "/tmp/$(basename "$2")" >"$root/tmp/apt.log" 2>&1 || { cat "$root/tmp/apt.log"; exit 1; }
+    install_package() {
+      chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        -o DPkg::Options::=--force-unsafe-io "/tmp/$(basename "$2")" >"$root/tmp/apt.log" 2>&1
+    }
+    # The kept package lists may name versions the mirror has since replaced.
+    install_package || { chroot "$root" apt-get update -qq && install_package; } || { cat "$root/tmp/apt.log"; exit 1; }
     grep -c "^Setting up" "$root/tmp/apt.log" | sed "s/^/packages set up: /"
     echo "== checks in the clean root ($(( $(date +%s) - $4 )) s)"
     chroot "$root" /usr/sbin/runuser -u nobody -- /bin/sh -c "$3"

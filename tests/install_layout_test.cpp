@@ -1,0 +1,139 @@
+// What `cmake --install` puts where: the three programs and nothing else in bin/,
+// the desktop entry and the icon it names, the manual pages compressed and carrying
+// the program's version. Installs this build folder into a temporary prefix.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/cli_process.h"
+
+namespace rz::test {
+namespace {
+
+// The build folder is where the command line program was built.
+std::string BuildFolder() {
+  std::string cli = RZ_CLI_PATH;
+  return cli.substr(0, cli.rfind('/'));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.insert(n);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command and returns its standard output.
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+class InstallLayout : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    prefix_ = folder_->path() + "/usr";
+    const std::string cmd = "cmake --install '" + BuildFolder() + "' --prefix '" + prefix_ +
+                            "' >'" + folder_->File("install.log") + "' 2>&1";
+    installStatus_ = std::system(cmd.c_str());
+    windowBuilt_ = Exists(BuildFolder() + "/ui/rudazezu2");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(installStatus_, 0) << ReadText(folder_->File("install.log"));
+  }
+
+  static inline TempFolder* folder_ = nullptr;
+  static inline std::string prefix_;
+  static inline int installStatus_ = -1;
+  static inline bool windowBuilt_ = false;
+};
+
+TEST_F(InstallLayout, BinHoldsTheProgramsAndNothingElse) {
+  std::set<std::string> expected = {"rudazezu2-cli", "rudazezu2-sim"};
+  if (windowBuilt_) expected.insert("rudazezu2");
+  // Tests, benchmarks and the GUI stall measurement must not leak into bin/.
+  EXPECT_EQ(Entries(prefix_ + "/bin"), expected);
+  for (const auto& name : expected) {
+    EXPECT_TRUE(IsExecutableFile(prefix_ + "/bin/" + name)) << name;
+  }
+}
+
+TEST_F(InstallLayout, DesktopEntryStartsTheWindowWithOurIcon) {
+  if (!windowBuilt_) GTEST_SKIP() << "the window is not built";
+  const std::string entry = ReadText(prefix_ + "/share/applications/rudazezu2.desktop");
+  ASSERT_FALSE(entry.empty());
+  const char* const lines[] = {
+      "[Desktop Entry]\n", "\nType=Application\n", "\nExec=rudazezu2\n",
+      "\nIcon=rudazezu2\n", "\nTerminal=false\n", "\nName=RUDAZEZU2\n",
+      "\nName[ja]=",        "\nGenericName=",      "\nGenericName[ja]=",
+  };
+  for (const char* line : lines) EXPECT_NE(entry.find(line), std::string::npos) << line;
+  // Icon=rudazezu2 is looked up in the icon theme under this name.
+  const std::string icon = ReadText(prefix_ + "/share/icons/hicolor/scalable/apps/rudazezu2.svg");
+  EXPECT_NE(icon.find("<svg"), std::string::npos);
+  EXPECT_NE(icon.find("</svg>"), std::string::npos);
+}
+
+TEST_F(InstallLayout, ManualPagesAreCompressedAndCarryTheVersion) {
+  const struct {
+    const char* file;
+    const char* title;
+    const char* program;
+  } pages[] = {
+      {"rudazezu2-cli.1.gz", ".TH RUDAZEZU2-CLI 1 ", "rudazezu2-cli"},
+      {"rudazezu2-sim.1.gz", ".TH RUDAZEZU2-SIM 1 ", "rudazezu2-sim"},
+  };
+  for (const auto& p : pages) {
+    const std::string path = prefix_ + "/share/man/man1/" + p.file;
+    ASSERT_TRUE(Exists(path)) << path;
+    const std::string text = Capture("gzip -dc '" + path + "'");
+    const std::string head = text.substr(0, text.find('\n'));
+    EXPECT_EQ(head.rfind(p.title, 0), 0u) << head;
+    // A version bump that forgets the manual pages shows here.
+    EXPECT_NE(head.find(std::string("\"") + p.program + " " + RZ_VERSION + "\""), std::string::npos)
+        << head;
+  }
+}
+
+}  // namespace
+}  // namespace rz::test
