@@ -79,6 +79,7 @@ bool Upload(const UploadKind& kind, int port, int rate, const std::string& devic
     const int n = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(kind.bytesPerWrite), remaining));
     // A file that shrank meanwhile must not put stale buffer bytes on the line.
     if (file.Read(buffer.data(), n) != n || line.Write(buffer.data(), n) != 0) {
+      line.LogLineDiagnosis();
       LogPrint("転送できませんでした.\n");
       return false;
     }

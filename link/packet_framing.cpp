@@ -135,6 +135,8 @@ int PeerLink::SendPacket(const uint8_t* data, int length, bool isCommand, bool i
       result = e.code;
     }
   }
+  // A packet that could not be sent: say what the line shows.
+  if (result == kLinkLineFailure) port.LogLineDiagnosis();
   return result;
 }
 
@@ -152,6 +154,8 @@ int PeerLink::ReceivePacket(uint8_t* buffer, int capacity, bool fast) {
     result = e.code;
   }
   if (fast) port.SetLineRate(baseRate);
+  // A reply that never came: say what the line shows.
+  if (result == kLinkLineFailure) port.LogLineDiagnosis();
   return result;
 }
 

@@ -102,10 +102,13 @@ void sio::DiagnoseFailure() {
   const std::string text = DescribeLine();
   NoteLineDiagnosis(text);
   diagnosisNoted_ = true;
-  if (verboseOn && text != lastLogged_) {
-    LogPrint("%s\n", text.c_str());
-    lastLogged_ = text;
-  }
+  diagnosis_ = text;
+}
+
+void sio::LogLineDiagnosis() {
+  if (!verboseOn || !diagnosisNoted_ || diagnosis_ == lastLogged_) return;
+  LogPrint("%s\n", diagnosis_.c_str());
+  lastLogged_ = diagnosis_;
 }
 
 void sio::LineWorked() {

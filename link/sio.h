@@ -60,6 +60,9 @@ class sio {
   // One English line starting with "line: ".
   std::string DescribeLine() const;
   ModemLines modemLines() const { return ReadModemLines(fd_); }
+  // In verbose mode, logs the description noted at the last failure, once until the
+  // line works again (the callers decide when a failure is final).
+  void LogLineDiagnosis();
   // The last write could not get its bytes out (XOFF received, or CTS off).
   bool outputHeld() const { return outputHeld_; }
   // Bytes received from the other side since the port was opened.
@@ -73,8 +76,8 @@ class sio {
 
  private:
   bool ApplyLineSettings(int rate);
-  // A write or read failed for the line's sake: describe the line (the verbose log,
-  // when it says something new, and the note for the failure summary).
+  // A write or read failed for the line's sake: describe the line and note it for
+  // the failure summary.
   void DiagnoseFailure();
   void LineWorked();
 
@@ -88,6 +91,7 @@ class sio {
   int64_t bytesReceived_ = 0;
   bool outputHeld_ = false;
   bool diagnosisNoted_ = false;
+  std::string diagnosis_;
   std::string lastLogged_;
 };
 
