@@ -137,10 +137,11 @@ check_in_root() {
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
     mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
     echo "== apt-get install ./$(basename "$2") in the clean root"
+    deb_name=$(basename "$2")
     # The root is thrown away afterwards: dpkg need not sync every file it unpacks.
     install_package() {
       chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-        -o DPkg::Options::=--force-unsafe-io "/tmp/$(basename "$2")" >"$root/tmp/apt.log" 2>&1
+        -o DPkg::Options::=--force-unsafe-io "/tmp/$deb_name" >"$root/tmp/apt.log" 2>&1
     }
     # The kept package lists may name versions the mirror has since replaced.
     install_package || { chroot "$root" apt-get update -qq && install_package; } || { cat "$root/tmp/apt.log"; exit 1; }
