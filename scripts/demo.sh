@@ -22,12 +22,12 @@ for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.1; done
 cli=(build/rudazezu2-cli)
 echo
 echo "== 1. read the floppy in drive 1 into $out/demo.D88"
-"${cli[@]}" read "$out/demo.D88" --name DEMO --device "$link" --rate 19200 --fast --yes
+"${cli[@]}" read "$out/demo.D88" --map --name DEMO --device "$link" --rate 19200 --fast --yes
 echo
 echo "== 2. list the disks in $out/demo.D88"
 "${cli[@]}" list "$out/demo.D88"
 echo
 echo "== 3. write disk 1 back to the floppy in drive 1"
-"${cli[@]}" write "$out/demo.D88" --disk 1 --device "$link" --rate 19200 --fast --yes
+"${cli[@]}" write "$out/demo.D88" --disk 1 --verify --map --device "$link" --rate 19200 --fast --yes
 echo
 echo "done: $out/demo.D88 (what the virtual client recorded: $out/written-back.D88)"
