@@ -2,6 +2,7 @@
 // the device the PC opens. Reads and writes wake up on Wake() so the client can stop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -33,7 +34,7 @@ class PtyLine {
   void HangUp();
   // Makes every current and later wait return kClosed / false.
   void Wake();
-  bool woken() const { return woken_; }
+  bool woken() const { return woken_.load(); }
   // Sleeps up to `ms`, returning early (false) when woken.
   bool Sleep(int ms);
 
@@ -46,7 +47,8 @@ class PtyLine {
   int master_ = -1;
   int slave_ = -1;
   int wake_[2] = {-1, -1};
-  bool woken_ = false;
+  // Set by the thread that stops the client while the serving thread reads it.
+  std::atomic<bool> woken_{false};
   std::string slavePath_;
 };
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -152,18 +153,18 @@ Bytes TrackReply(const std::vector<SectorDescriptor>& wire, const Bytes& data) {
 }
 
 // Serves a disk: media replies from a list (the last repeats), track 0 from `track0`,
-// every other track unformatted.
+// every other track unformatted. The counters are bumped on the client's thread and
+// read by the test while that thread still runs.
 struct DiskScript {
   std::vector<uint8_t> mediaReplies = {0};
   Bytes track0 = {0};
-  size_t mediaAsked = 0;
-  int tracksRead = 0;
+  std::atomic<size_t> mediaAsked{0};
+  std::atomic<int> tracksRead{0};
 
   std::optional<Bytes> operator()(const Bytes& c) {
     switch (c[0]) {
       case CMD_MEDIA: {
-        const uint8_t r = mediaReplies[std::min(mediaAsked, mediaReplies.size() - 1)];
-        ++mediaAsked;
+        const uint8_t r = mediaReplies[std::min(mediaAsked++, mediaReplies.size() - 1)];
         return Bytes{r};
       }
       case CMD_READ_START: return Bytes{0};
@@ -252,7 +253,7 @@ TEST_F(ScriptedReceptionTest, MediaRequestRepliesAndPrompts) {
       const DiskHeader h = DiskHeader::Unpack(file.data());
       EXPECT_EQ(h.diskSize, 688u);
       const int tracks = (script.mediaReplies.back() % 2 == 1) ? 164 : 84;
-      EXPECT_EQ(script.tracksRead, tracks);
+      EXPECT_EQ(script.tracksRead.load(), tracks);
       EXPECT_EQ(h.mediaType, MediaByteForCode(script.mediaReplies.back()));
       EXPECT_EQ(CommandsOf(client, CMD_END).size(), 1u);
     } else {
@@ -320,7 +321,7 @@ TEST_F(ScriptedReceptionTest, TrackRepliesThatPointOutsideThemselvesStopTheDisk)
       EXPECT_TRUE(log_.Contains("Track   0: トラックデータが不正です.\n")) << log_.Transcript();
       EXPECT_EQ(h.diskSize, kUnfinishedDiskMarker);
       EXPECT_EQ(file.size(), 688u);  // nothing of the bad track was written
-      EXPECT_EQ(script.tracksRead, 1);
+      EXPECT_EQ(script.tracksRead.load(), 1);
       EXPECT_TRUE(CommandsOf(client, CMD_END).empty());
     }
   }
