@@ -30,9 +30,9 @@ bool RequestMediaForReading(PeerLink& link, int drive);
 bool StartTrackReading(PeerLink& link);
 
 // Fetches track t (with `more`, the client steps on to the next one) and decodes it
-// into `sectors`, logging the track's line. `reply` has room for kTrackReplySize.
+// into `out`, logging the track's line. `reply` has room for kTrackReplySize.
 TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& reply,
-                      std::vector<ReceivedSector>& sectors);
+                      std::vector<ReceivedSector>& out);
 
 // The track's facts for a track map.
 TrackFact FactOfReceivedTrack(int t, const std::vector<ReceivedSector>& sectors);

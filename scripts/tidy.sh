@@ -33,10 +33,13 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 printf '%s\n' "${files[@]}" |
   xargs -P "$jobs" -I{} "$tidy" -p build --quiet {} >"$log" 2>&1 || true
-# Diagnostics only; clang-tidy's "N warnings generated" chatter is dropped.
-if grep -E '(warning|error):' "$log" >/dev/null; then
-  grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$|^Suppressed [0-9]+ warnings|^Use -header-filter|^Error while processing' "$log"
-  echo "clang-tidy: $(grep -cE '(warning|error):' "$log") findings" >&2
+# Our diagnostics only. The static analyzer follows calls into Qt's headers and ends
+# some paths there (QTimer::singleShot's functor object deletes itself after firing,
+# which it takes for a leak); a finding located in a system header is not ours.
+ours="^$root/(link|jobs|image|cli|sim|ui)/[^:]+:[0-9]+:[0-9]+: (warning|error):"
+if grep -E "$ours" "$log" >/dev/null; then
+  grep -E "$ours" -A3 "$log"
+  echo "clang-tidy: $(grep -cE "$ours" "$log") findings" >&2
   exit 1
 fi
 echo "clang-tidy: clean (${#files[@]} files)"

@@ -54,7 +54,7 @@ class SimDisk {
 };
 
 // A disk of the given media with every track unformatted.
-SimDisk MakeBlankDisk(int mediaCode, const std::string& name);
+SimDisk MakeBlankDisk(int mediaCode, const std::string& label);
 // The built-in sample disk (2D), generated the same way every time.
 SimDisk MakeSampleDisk();
 

@@ -71,7 +71,7 @@ struct VirtualClient::Impl {
 
   // Sends one data packet; `fast` replies go at twice the paced rate.
   bool SendData(uint16_t seq, const std::vector<uint8_t>& payload, bool fast, bool isAck);
-  bool SendChars(std::vector<uint8_t> chars, bool fast);
+  bool SendChars(const std::vector<uint8_t>& chars, bool fast);
   bool WritePaced(const std::vector<uint8_t>& bytes, bool fast);
   void WaitForFastRate(int baseRate);
   // Sleeps until `t`; false when woken.
@@ -387,10 +387,10 @@ bool VirtualClient::Impl::SendData(uint16_t seq, const std::vector<uint8_t>& pay
     case ReplyCoding::RawAlt: chars = EncodePacket(kStartDataAlt, seq, payload); break;
     default: chars = EncodePacket(kStartData, seq, payload); break;
   }
-  return SendChars(std::move(chars), fast);
+  return SendChars(chars, fast);
 }
 
-bool VirtualClient::Impl::SendChars(std::vector<uint8_t> chars, bool fast) {
+bool VirtualClient::Impl::SendChars(const std::vector<uint8_t>& chars, bool fast) {
   const int packetIndex = ++packetCount;
   std::vector<uint8_t> out;
   out.reserve(chars.size() + sizeof kNoise);

@@ -10,7 +10,7 @@
 namespace rz {
 
 QString FindIniPath(const QString& exeFolder, const QString& configFolder) {
-  const QString besideExe = QDir(exeFolder).filePath(kIniFileName);
+  QString besideExe = QDir(exeFolder).filePath(kIniFileName);
   const QFileInfo folder(exeFolder);
   if (QFileInfo::exists(besideExe) || (folder.isDir() && folder.isWritable())) return besideExe;
   return QDir(configFolder).filePath(kIniFileName);
