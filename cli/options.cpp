@@ -52,12 +52,12 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
       name.resize(eq);
       inlineValue = true;
     }
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (!spec) {
+    const OptionSpec* option = FindSpec(specs, name);
+    if (!option) {
       error = "unknown option: --" + name;
       return false;
     }
-    if (spec->takesValue) {
+    if (option->takesValue) {
       if (!inlineValue) {
         if (i + 1 >= args.size()) {
           error = "option --" + name + " needs a value";

@@ -110,13 +110,13 @@ struct DiskSpec {
 };
 
 // One disk: a header and one track of one 256-byte sector.
-std::vector<uint8_t> MakeDisk(const DiskSpec& spec) {
+std::vector<uint8_t> MakeDisk(const DiskSpec& wanted) {
   std::vector<uint8_t> disk(kDiskHeaderSize + kSectorHeaderSize + 256, 0xE5);
   DiskHeader h;
-  std::copy(spec.name.begin(), spec.name.end(), h.name.begin());
-  h.writeProtect = spec.protect;
-  h.mediaType = spec.media;
-  h.diskSize = spec.sizeOverride ? spec.sizeOverride : static_cast<uint32_t>(disk.size());
+  std::copy(wanted.name.begin(), wanted.name.end(), h.name.begin());
+  h.writeProtect = wanted.protect;
+  h.mediaType = wanted.media;
+  h.diskSize = wanted.sizeOverride ? wanted.sizeOverride : static_cast<uint32_t>(disk.size());
   h.trackTable[0] = kDiskHeaderSize;
   h.Pack(disk.data());
   SectorHeader s;

@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kMfm = 0x40;
 constexpr uint8_t kFm = 0x00;
 
-struct Spec {
+struct SectorShape {
   int n;
   uint8_t status = 0;
   uint8_t deleted = 0;
@@ -27,7 +27,7 @@ struct Track {
   std::vector<TrackSector> sectors;
   std::vector<std::vector<uint8_t>> data;
 
-  Track(const std::vector<Spec>& specs, uint8_t density, int dataLimit = 1 << 30) {
+  Track(const std::vector<SectorShape>& specs, uint8_t density, int dataLimit = 1 << 30) {
     data.reserve(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
       TrackSector s;
@@ -49,7 +49,7 @@ struct Track {
   }
 };
 
-std::vector<Spec> Same(int count, int n) { return std::vector<Spec>(static_cast<size_t>(count), Spec{n}); }
+std::vector<SectorShape> Same(int count, int n) { return std::vector<SectorShape>(static_cast<size_t>(count), SectorShape{n}); }
 
 // The format record at the head of a payload.
 struct FormatRecord {
@@ -78,7 +78,7 @@ struct PayloadBuffer {
 
 struct UniformCase {
   const char* name;
-  std::vector<Spec> specs;
+  std::vector<SectorShape> specs;
   uint8_t density;
   int mediaCode;
   int n;
@@ -124,10 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         UniformCase{"SizeCodeAbove8", Same(1, 9), kMfm, 3, 8, 0x32, " (N:8 Gap3:ffffa832h)"},
         // Error sectors keep their IDs and count in the space.
         UniformCase{"ErrorSectorsListed",
-                    {Spec{1}, Spec{1, kStatusDataCrc}, Spec{1, kStatusIdCrc}, Spec{1}}, kMfm, 0, 1, 0x98,
+                    {SectorShape{1}, SectorShape{1, kStatusDataCrc}, SectorShape{1, kStatusIdCrc}, SectorShape{1}}, kMfm, 0, 1, 0x98,
                     " (N:1 Gap3:498h)"},
         // All sectors faulty: formatted at the first sector's size with every ID.
-        UniformCase{"AllSectorsFaulty", {Spec{2, kStatusDataCrc}, Spec{1, kStatusNoAddressMark}}, kMfm, 0, 2,
+        UniformCase{"AllSectorsFaulty", {SectorShape{2, kStatusDataCrc}, SectorShape{1, kStatusNoAddressMark}}, kMfm, 0, 2,
                     0x6E, " (N:2 Gap3:96eh)"}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct MixedCase {
   const char* name;
-  std::vector<Spec> specs;
+  std::vector<SectorShape> specs;
   uint8_t density;
   int mediaCode;
   int n;
@@ -174,10 +174,10 @@ TEST_P(MixedTrack, PlansSlotsAndFillers) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MixedTrack,
     ::testing::Values(
-        MixedCase{"MfmOneLargeSector", {Spec{1}, Spec{3}, Spec{1}, Spec{1}}, kMfm, 0, 2, 255, {1, 2, 0, 3, 4}},
-        MixedCase{"FmOneLargeSector", {Spec{1}, Spec{3}, Spec{1}, Spec{1}}, kFm, 0, 0, 103, {1, 2, 0, 0, 0, 3, 4}},
+        MixedCase{"MfmOneLargeSector", {SectorShape{1}, SectorShape{3}, SectorShape{1}, SectorShape{1}}, kMfm, 0, 2, 255, {1, 2, 0, 3, 4}},
+        MixedCase{"FmOneLargeSector", {SectorShape{1}, SectorShape{3}, SectorShape{1}, SectorShape{1}}, kFm, 0, 0, 103, {1, 2, 0, 0, 0, 3, 4}},
         MixedCase{"NineSmallOneLargeLast",
-                  {Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{1}, Spec{3}},
+                  {SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{1}, SectorShape{3}},
                   kMfm,
                   0,
                   0,
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0, 9, 0, 10}},
         // N 1 Gap3 124 leaves the same smallest slack; the first pair found stays.
         MixedCase{"EqualSlackKeepsFirstPair",
-                  {Spec{0}, Spec{0}, Spec{2}, Spec{2}, Spec{2}, Spec{2}, Spec{2}, Spec{2}},
+                  {SectorShape{0}, SectorShape{0}, SectorShape{2}, SectorShape{2}, SectorShape{2}, SectorShape{2}, SectorShape{2}, SectorShape{2}},
                   kMfm,
                   0,
                   0,
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {1, 2, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8}},
         // The error sector in the middle is left out; the sectors after it keep theirs.
         MixedCase{"ErrorSectorInMiddle",
-                  {Spec{1}, Spec{3}, Spec{1, kStatusDataCrc}, Spec{1}, Spec{1}},
+                  {SectorShape{1}, SectorShape{3}, SectorShape{1, kStatusDataCrc}, SectorShape{1}, SectorShape{1}},
                   kMfm,
                   0,
                   2,
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MixedTrack, FillersNeverCarryARealSectorNumber) {
   test::RecordingReceiver log;
-  Track track({Spec{1}, Spec{3}, Spec{1}, Spec{1}}, kMfm, 0);
+  Track track({SectorShape{1}, SectorShape{3}, SectorShape{1}, SectorShape{1}}, kMfm, 0);
   track.sectors[2].r = 0xFF;  // the first candidate for a filler number is taken
   PayloadBuffer buffer;
   BuildTrackPayload(buffer.data(), track.sectors.data(), 4, 0);
@@ -217,7 +217,7 @@ TEST(MixedTrack, FillersNeverCarryARealSectorNumber) {
 TEST(MixedTrack, TooDifficultStillFormatsWithFirstSizeCode) {
   // An 8192-byte sector cannot fit a 2D track in any mixed layout.
   test::RecordingReceiver log;
-  Track track({Spec{6}, Spec{0}, Spec{0}}, kMfm, 0);
+  Track track({SectorShape{6}, SectorShape{0}, SectorShape{0}}, kMfm, 0);
   PayloadBuffer buffer;
   const int length = BuildTrackPayload(buffer.data(), track.sectors.data(), 3, 0);
   const FormatRecord f = ParseFormat(buffer.data());
@@ -234,8 +234,8 @@ TEST(MixedTrack, TooDifficultNeverOverflowsTheIdCountOrThePayload) {
   // 64 sectors alternating 32 KiB and 128-byte codes with the small one first: with
   // 128-byte slots each large sector would want some 170 fillers.
   test::RecordingReceiver log;
-  std::vector<Spec> specs;
-  for (int i = 0; i < kMaxTrackSectors; ++i) specs.push_back(Spec{i % 2 == 0 ? 0 : 8});
+  std::vector<SectorShape> specs;
+  for (int i = 0; i < kMaxTrackSectors; ++i) specs.push_back(SectorShape{i % 2 == 0 ? 0 : 8});
   Track track(specs, kMfm, 64);
   PayloadBuffer buffer;
   const int length = BuildTrackPayload(buffer.data(), track.sectors.data(), kMaxTrackSectors, 0);
@@ -296,7 +296,7 @@ TEST(TrackPayload, RecordHeadsByDensityAndDeletedMark) {
   };
   for (const Case& c : {Case{kMfm, 0x00, 0x42}, Case{kMfm, 0x10, 0xC2}, Case{kFm, 0x00, 0x02}, Case{kFm, 0x10, 0x82}}) {
     test::RecordingReceiver log;
-    Track track({Spec{0, kStatusOk, c.deleted}}, c.density);
+    Track track({SectorShape{0, kStatusOk, c.deleted}}, c.density);
     PayloadBuffer buffer;
     BuildTrackPayload(buffer.data(), track.sectors.data(), 1, 0);
     EXPECT_EQ(buffer.data()[5 + 4], c.head) << "density " << int(c.density) << " deleted " << int(c.deleted);
@@ -305,7 +305,7 @@ TEST(TrackPayload, RecordHeadsByDensityAndDeletedMark) {
 
 TEST(TrackPayload, DataCrcSectorKeepsItsIdButGetsNoRecord) {
   test::RecordingReceiver log;
-  Track track({Spec{1}, Spec{1, kStatusDataCrc}, Spec{1}}, kMfm);
+  Track track({SectorShape{1}, SectorShape{1, kStatusDataCrc}, SectorShape{1}}, kMfm);
   PayloadBuffer buffer;
   const int length = BuildTrackPayload(buffer.data(), track.sectors.data(), 3, 0);
   const FormatRecord f = ParseFormat(buffer.data());
@@ -319,7 +319,7 @@ TEST(TrackPayload, DataCrcSectorKeepsItsIdButGetsNoRecord) {
 
 TEST(TrackPayload, AllSectorsFaultyGivesIdsWithoutRecords) {
   test::RecordingReceiver log;
-  Track track({Spec{1, kStatusIdCrc}, Spec{1, kStatusNoAddressMark}}, kMfm);
+  Track track({SectorShape{1, kStatusIdCrc}, SectorShape{1, kStatusNoAddressMark}}, kMfm);
   PayloadBuffer buffer;
   const int length = BuildTrackPayload(buffer.data(), track.sectors.data(), 2, 0);
   EXPECT_EQ(length, 5 + 2 * 4 + 1);
