@@ -34,23 +34,7 @@ TrackState SampleTrackState(int track) {
   return TrackState::Good;
 }
 
-struct Session {
-  Scratch scratch;
-  BoxRecorder recorder;
-  std::unique_ptr<sim::VirtualClient> client;
-  std::unique_ptr<MainWindow> window;
-
-  bool Start(sim::SimOptions options, int mode) {
-    client = std::make_unique<sim::VirtualClient>(std::move(options));
-    if (!client->Start()) return false;
-    scratch.WriteIni({QString("COMMON/MODE=%1").arg(mode), "PARAMETER/BAUDRATE=1",
-                      "FOLDER/OUTPUT=" + scratch.workFolder(),
-                      "PORTS/COM1=" + QString::fromStdString(client->devicePath())});
-    window = MakeWindow(scratch, recorder);
-    window->show();
-    return true;
-  }
-  MainForm* form() const { return window->form(); }
+struct Session : WindowSession {
   TrackMapWidget* map() const { return form()->trackMap(); }
 };
 

@@ -93,4 +93,15 @@ std::vector<uint8_t> ReadFile(const QString& path) {
   return {b.begin(), b.end()};
 }
 
+bool WindowSession::Start(sim::SimOptions options, int mode) {
+  client = std::make_unique<sim::VirtualClient>(std::move(options));
+  if (!client->Start()) return false;
+  scratch.WriteIni({QString("COMMON/MODE=%1").arg(mode), "PARAMETER/BAUDRATE=1",
+                    "FOLDER/OUTPUT=" + scratch.workFolder(),
+                    "PORTS/COM1=" + QString::fromStdString(client->devicePath())});
+  window = MakeWindow(scratch, recorder);
+  window->show();
+  return true;
+}
+
 }  // namespace rz::test

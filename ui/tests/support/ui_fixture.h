@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/virtual_client.h"
 #include "ui/main_window.h"
 
 namespace rz::test {
@@ -62,6 +63,18 @@ class Scratch {
 
 // A window on the scratch folder with the recorder standing in for the user.
 std::unique_ptr<MainWindow> MakeWindow(const Scratch& scratch, BoxRecorder& recorder);
+
+// The window on a scratch folder, joined to an in-process virtual client through
+// the settings file (mode, 19200 bit/s, output folder, COM1 = the client's device).
+struct WindowSession {
+  Scratch scratch;
+  BoxRecorder recorder;
+  std::unique_ptr<sim::VirtualClient> client;
+  std::unique_ptr<MainWindow> window;
+
+  bool Start(sim::SimOptions options, int mode);
+  MainForm* form() const { return window->form(); }
+};
 
 // One disk of a D88 file: header (name, protect, media, size) and `extra` bytes of
 // body, so that the size field is 688 + extra.
