@@ -17,6 +17,9 @@
 #include "support/recording_receiver.h"
 #include "support/scripted_client.h"
 #include "support/sim_fixture.h"
+#include "support/work_folder.h"
+
+#include <memory>
 
 namespace rz {
 namespace {
@@ -45,23 +48,19 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 class RomTest : public test::SimFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rz_rom_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    work_ = std::make_unique<test::WorkFolder>("rz_rom_");
+    ASSERT_TRUE(work_->ok());
+    dir_ = work_->path();
     ClearStop();
   }
   void TearDown() override {
     SimFixture::TearDown();
-    ASSERT_EQ(chdir(home_.c_str()), 0);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    work_.reset();
   }
-  void ClearFolder() { std::system(("rm -rf '" + dir_ + "'/*").c_str()); }
+  void ClearFolder() { work_->Clear(); }
 
-  std::string dir_, home_;
+  std::unique_ptr<test::WorkFolder> work_;
+  std::string dir_;
   RecordingReceiver log_;
 };
 

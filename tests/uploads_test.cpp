@@ -14,6 +14,9 @@
 #include "link/sio.h"
 #include "support/recording_receiver.h"
 #include "support/sim_fixture.h"
+#include "support/work_folder.h"
+
+#include <memory>
 
 namespace rz {
 namespace {
@@ -36,20 +39,15 @@ void WriteFile(const std::string& name, const Bytes& bytes) {
 class UploadTest : public test::SimFixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/rz_upload_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    home_ = cwd;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    work_ = std::make_unique<test::WorkFolder>("rz_upload_");
+    ASSERT_TRUE(work_->ok());
+    dir_ = work_->path();
     ClearStop();
     log_.SetFallbackAnswer(Answer::Ok);
   }
   void TearDown() override {
     SimFixture::TearDown();
-    ASSERT_EQ(chdir(home_.c_str()), 0);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    work_.reset();
   }
 
   void StartUploadSim(int xoffAfter = 0, int xoffMillis = 0) {
@@ -77,7 +75,8 @@ class UploadTest : public test::SimFixture {
     return out;
   }
 
-  std::string dir_, home_;
+  std::unique_ptr<test::WorkFolder> work_;
+  std::string dir_;
   RecordingReceiver log_;
 };
 
