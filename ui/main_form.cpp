@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -70,7 +69,7 @@ MainForm::~MainForm() {
     trackObserver_->Detach();
     RequestStop();
     while (!workerDone_.load()) {
-      QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+      receiver_->RunQueued();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     worker_.join();

@@ -9,11 +9,13 @@
 
 namespace rz {
 
+class GuiCallInbox;
 class MainForm;
 
 class WindowLogReceiver : public LogReceiver {
  public:
-  explicit WindowLogReceiver(MainForm* form) : form_(form) {}
+  // Made on the GUI thread; its calls go through an inbox owned by the form.
+  explicit WindowLogReceiver(MainForm* form);
 
   void Deliver(LogKind kind, const std::string& text) override;
   Answer Ask(const std::string& text) override;
@@ -22,12 +24,16 @@ class WindowLogReceiver : public LogReceiver {
 
   // From now on nothing reaches the form: lines are dropped, prompts cancelled.
   void Detach() { detached_.store(true); }
+  // On the GUI thread: handles the calls waiting for it now (the form's closing waits
+  // for its job this way, so that a job blocked on a line or prompt can go on).
+  void RunQueued();
 
  private:
   template <typename F>
   void RunOnGuiThread(F&& f);
 
   MainForm* form_;
+  GuiCallInbox* inbox_;  // a child of the form
   std::atomic<bool> detached_{false};
 };
 

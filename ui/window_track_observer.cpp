@@ -1,16 +1,20 @@
 #include "ui/window_track_observer.h"
 
-#include <QMetaObject>
+#include <utility>
+
+#include "ui/gui_call_inbox.h"
 
 namespace rz {
+
+WindowTrackObserver::WindowTrackObserver(TrackMapWidget* map)
+    : map_(map), inbox_(new GuiCallInbox(map)) {}
 
 template <typename F>
 void WindowTrackObserver::Post(F&& f) {
   if (detached_.load()) return;
   TrackMapWidget* map = map_;
-  // The map is the call's context: a call still queued when it goes away is dropped.
-  QMetaObject::invokeMethod(
-      map, [map, f = std::forward<F>(f)] { f(*map); }, Qt::QueuedConnection);
+  // The inbox goes away with the map: a call still queued then is dropped.
+  inbox_->Post([map, f = std::forward<F>(f)] { f(*map); });
 }
 
 void WindowTrackObserver::DiskStarted(int trackCount, bool writing) {

@@ -9,9 +9,12 @@
 
 namespace rz {
 
+class GuiCallInbox;
+
 class WindowTrackObserver : public TrackObserver {
  public:
-  explicit WindowTrackObserver(TrackMapWidget* map) : map_(map) {}
+  // Made on the GUI thread; its calls go through an inbox owned by the map.
+  explicit WindowTrackObserver(TrackMapWidget* map);
 
   void DiskStarted(int trackCount, bool writing) override;
   void TrackStarted(int track) override;
@@ -25,6 +28,7 @@ class WindowTrackObserver : public TrackObserver {
   void Post(F&& f);
 
   TrackMapWidget* map_;  // outlives every job: the form joins its worker first
+  GuiCallInbox* inbox_;  // a child of the map
   std::atomic<bool> detached_{false};
 };
 

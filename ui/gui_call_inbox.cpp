@@ -1,0 +1,53 @@
+#include "ui/gui_call_inbox.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace rz {
+namespace {
+
+QEvent::Type WakeEventType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+}  // namespace
+
+GuiCallInbox::GuiCallInbox(QObject* parent) : QObject(parent) {}
+
+void GuiCallInbox::Post(std::function<void()> call) {
+  // The wake event is made before the call is queued, so that the GUI thread's taking
+  // of the call (under the lock) also orders the event's allocation before its delete.
+  auto* wake = new QEvent(WakeEventType());
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(call));
+  }
+  QCoreApplication::postEvent(this, wake);
+}
+
+void GuiCallInbox::RunQueued() {
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) return;
+      call = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    call();
+  }
+}
+
+bool GuiCallInbox::event(QEvent* e) {
+  // The lock first: it orders a wake event's making on the posting thread (before its
+  // call was queued) before this thread reads the event.
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  if (e->type() != WakeEventType()) return QObject::event(e);
+  RunQueued();
+  return true;
+}
+
+}  // namespace rz
