@@ -89,7 +89,7 @@ void BM_EncodeTrack(benchmark::State& state) {
   std::vector<uint8_t> out(kCapacity);
   rz::LzEncoder encoder;
   int size = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's loop form
     try {
       size = encoder.Encode(input.data(), kPayload, out.data(), kCapacity);
     } catch (const rz::OutputOverflow&) {

@@ -106,7 +106,7 @@ std::vector<uint8_t> MakeDisk(uint8_t mediaByte, int tracks, int sectors, int n,
   Random rnd{0x2D2DBEEFu};
   const int size = 128 << n;
   for (int t = 0; t < tracks; ++t) {
-    rz::PutLe32(&d[static_cast<size_t>(32 + 4 * t)], static_cast<uint32_t>(d.size()));
+    rz::PutLe32(&d[32 + 4 * static_cast<size_t>(t)], static_cast<uint32_t>(d.size()));
     for (int r = 1; r <= sectors; ++r) {
       rz::SectorHeader s;
       s.c = static_cast<uint8_t>(t / 2);

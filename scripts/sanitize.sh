@@ -2,13 +2,13 @@
 # Builds RUDAZEZU2 under a sanitizer and runs its tests.
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer (./build-asan): the whole
 #         suite, the window's tests included (offscreen).
-#   tsan  ThreadSanitizer (./build-tsan): the tests that run jobs on threads (log
-#         bridge, job runner, the CLI's worker, the virtual client, the window's
-#         receiver and forms). Known reports from inside Qt are listed in tsan.supp.
+#   tsan  ThreadSanitizer (./build-tsan): the whole suite as well, the window's tests
+#         included: the log bridge, the job runner, the CLI's worker, the virtual
+#         client and the window's receiver all run on threads there. Memory calls made
+#         inside Debian's Qt (built without TSan) are ignored, see tsan.supp.
 #   core  ASan + UBSan of the core and its tests only, without Qt (./build-asan-core):
 #         the short run that scripts/test.sh does.
-# Usage: scripts/sanitize.sh [asan|tsan|core] [extra ctest (asan, core) or GoogleTest
-# (tsan) arguments...]
+# Usage: scripts/sanitize.sh [asan|tsan|core] [extra ctest arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -43,27 +43,8 @@ case "$kind" in
       run=(setarch "$(uname -m)" -R)
     fi
     cmake --preset tsan >/dev/null
-    threaded=(tests/log_bridge_test tests/job_runner_test tests/cli_session_test
-              tests/cli_terminal_receiver_test tests/sim_client_test tests/reception_test
-              tests/uploads_test tests/rom_test tests/writeback_test)
-    if grep -q 'rzui' build-tsan/build.ninja 2>/dev/null; then
-      for f in ui/tests/*_test.cpp; do threaded+=("ui/$(basename "$f" .cpp)"); done
-    fi
-    cmake --build build-tsan -j "$jobs" --target rudazezu2-sim rudazezu2-cli "${threaded[@]##*/}"
-    failed=()
-    for t in "${threaded[@]}"; do
-      echo "-- $t"
-      args=()
-      [ "${t%/*}" = tests ] && args=(--gtest_brief=1 "$@")  # the window's are QTest programs
-      if ! (cd "build-tsan/${t%/*}" && "${run[@]}" "./${t##*/}" "${args[@]}"); then
-        failed+=("$t")
-      fi
-    done
-    if ((${#failed[@]})); then
-      echo "ThreadSanitizer run failed: ${failed[*]}" >&2
-      exit 1
-    fi
-    echo "ThreadSanitizer run: ${#threaded[@]} programs clean"
+    cmake --build --preset tsan -j "$jobs"
+    "${run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 "$@"
     ;;
   *)
     echo "usage: scripts/sanitize.sh [asan|tsan|core] [ctest arguments...]" >&2

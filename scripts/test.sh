@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs every test: a short run of each fuzz
 # target, the package check (the .deb installed into a clean Debian 12 root, as root
-# only; RZ_SKIP_PACKAGE_CHECK=1 skips it), then the unit and end-to-end tests against the virtual client and the
-# window's tests offscreen (CTest).
+# only; RZ_SKIP_PACKAGE_CHECK=1 skips it), the whole suite once more under
+# AddressSanitizer + UndefinedBehaviorSanitizer (RZ_SKIP_SANITIZER=1 skips it), then
+# the unit and end-to-end tests against the virtual client and the window's tests
+# offscreen (CTest), whose summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,6 +23,22 @@ else
   scripts/package-check.sh build || package_status=$?
 fi
 
+echo "== sanitizer run (ASan + UBSan, whole suite)"
+sanitizer_status=0
+if [ "${RZ_SKIP_SANITIZER:-0}" = 1 ]; then
+  echo "skipped (RZ_SKIP_SANITIZER=1)"
+else
+  # Failures are reported again after the main run, so that its summary stays last.
+  scripts/sanitize.sh asan || sanitizer_status=$?
+fi
+
 echo "== tests"
 ctest --test-dir build --output-on-failure -j 2 --timeout 600
-exit "$package_status"
+if [ "$package_status" -ne 0 ]; then
+  echo "package check failed (status $package_status)" >&2
+  exit "$package_status"
+fi
+if [ "$sanitizer_status" -ne 0 ]; then
+  echo "sanitizer run failed (status $sanitizer_status): see '== sanitizer run' above" >&2
+  exit "$sanitizer_status"
+fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs clang-tidy (configuration in .clang-tidy) over our own sources: link/ jobs/
-# image/ cli/ sim/ ui/ (the window's generated moc files and the tests are left out).
+# Runs clang-tidy (configuration in .clang-tidy, tests/.clang-tidy) over our own
+# sources: link/ jobs/ image/ cli/ sim/ ui/, the tests (tests/, ui/tests/ and their
+# support folders) and bench/. The window's generated moc files are left out, and so
+# is fuzz/, which only the clang fuzz build compiles.
 # Uses ./build/compile_commands.json, configuring ./build first if it is missing.
 # Exit status 0 only when clang-tidy reports nothing.
 # Usage: scripts/tidy.sh [-j N] [FILE...]
@@ -17,14 +19,16 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy || true)
 if [ ! -f build/compile_commands.json ]; then
   cmake --preset default >/dev/null
 fi
-# The window's sources include moc output and the resource file; generate them.
-if grep -q '"file": ".*/ui/' build/compile_commands.json; then
-  cmake --build build --target rzui_autogen >/dev/null 2>&1 || true
+# The window's sources and tests include moc output and the resource file; generate them.
+autogen=$(ninja -C build -t targets all 2>/dev/null | grep -oE '^[A-Za-z0-9_.-]+_autogen' | sort -u || true)
+if [ -n "$autogen" ]; then
+  # shellcheck disable=SC2086  # one word per target
+  cmake --build build --target $autogen >/dev/null 2>&1 || true
 fi
 
 files=("$@")
 if ((${#files[@]} == 0)); then
-  for d in link jobs image cli sim ui; do
+  for d in link jobs image cli sim ui tests tests/support ui/tests ui/tests/support bench; do
     for f in "$d"/*.cpp; do [ -e "$f" ] && files+=("$root/$f"); done
   done
 fi
@@ -36,7 +40,7 @@ printf '%s\n' "${files[@]}" |
 # Our diagnostics only. The static analyzer follows calls into Qt's headers and ends
 # some paths there (QTimer::singleShot's functor object deletes itself after firing,
 # which it takes for a leak); a finding located in a system header is not ours.
-ours="^$root/(link|jobs|image|cli|sim|ui)/[^:]+:[0-9]+:[0-9]+: (warning|error):"
+ours="^$root/(link|jobs|image|cli|sim|ui|tests|bench)/[^:]+:[0-9]+:[0-9]+: (warning|error):"
 if grep -E "$ours" "$log" >/dev/null; then
   grep -E "$ours" -A3 "$log"
   echo "clang-tidy: $(grep -cE "$ours" "$log") findings" >&2

@@ -191,12 +191,12 @@ TEST_F(CliSessionTest, APromptWithoutATerminalIsCancelledUnlessYesIsGiven) {
     o.drives[0].insertAfterPrompts = 1;  // "no disk" once: the reception asks
     StartSim(o);
     std::vector<std::string> args = {"read", "d.d88", "--device", device()};
-    if (c.yes) args.push_back("--yes");
+    if (c.yes) args.emplace_back("--yes");
     CliResult r = RunCli(args, dir.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, std::string(c.answerLine) + "\n")) << r.out;
     EXPECT_EQ(LastLine(r.out), "終了しました。") << r.out;
-    EXPECT_EQ(ReadBytes(dir.File("d.d88")).size() > 0, c.diskAdded);
+    EXPECT_EQ(!ReadBytes(dir.File("d.d88")).empty(), c.diskAdded);
   }
 }
 

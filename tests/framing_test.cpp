@@ -373,7 +373,7 @@ TEST_F(FramingTest, StalledLineFailsEveryAttempt) {
 }
 
 // The client answers only once the line runs at `rate`.
-std::thread AnswerAtRate(PtyPair& pty, int rate, Bytes line) {
+std::thread AnswerAtRate(PtyPair& pty, int rate, const Bytes& line) {
   return std::thread([&pty, rate, line] {
     if (pty.WaitForRate(rate)) pty.Send(line);
   });

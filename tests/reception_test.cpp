@@ -404,7 +404,7 @@ BuiltSector Sector(int t, uint8_t r, uint8_t n, uint8_t status = 0, uint8_t dele
   s.status = status;
   s.deleted = deleted;
   s.density = density;
-  if (status != 0xA0 && status != 0xF0) s.data.assign(static_cast<size_t>(128 << n), static_cast<uint8_t>(r * 7 + t));
+  if (status != 0xA0 && status != 0xF0) s.data.assign(size_t{128} << n, static_cast<uint8_t>(r * 7 + t));
   return s;
 }
 

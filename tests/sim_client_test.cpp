@@ -404,9 +404,9 @@ TEST_F(SimFixture, TrackWritesChangeTheDiskAndAreRecorded) {
     for (int r = 1; r <= 4; ++r) {
       Bytes& data = sectors[r - 1];
       data.resize(256);
-      for (size_t i = 0; i < data.size(); ++i) {
+      for (uint8_t& b : data) {
         x = x * 1103515245u + 12345u;
-        data[i] = c.compressible ? static_cast<uint8_t>(r) : static_cast<uint8_t>(x >> 16);
+        b = c.compressible ? static_cast<uint8_t>(r) : static_cast<uint8_t>(x >> 16);
       }
       payload.insert(payload.end(), {0x42, 2, 0, static_cast<uint8_t>(r), 1, 0x00, 0x01});
       payload.insert(payload.end(), data.begin(), data.end());

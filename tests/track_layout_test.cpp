@@ -235,6 +235,7 @@ TEST(MixedTrack, TooDifficultNeverOverflowsTheIdCountOrThePayload) {
   // 128-byte slots each large sector would want some 170 fillers.
   test::RecordingReceiver log;
   std::vector<SectorShape> specs;
+  specs.reserve(kMaxTrackSectors);
   for (int i = 0; i < kMaxTrackSectors; ++i) specs.push_back(SectorShape{i % 2 == 0 ? 0 : 8});
   Track track(specs, kMfm, 64);
   PayloadBuffer buffer;

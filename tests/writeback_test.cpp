@@ -112,6 +112,7 @@ TEST(ReadTrackSectors, CutsTrackDataAt12288AndSkipsTheRest) {
 
 TEST(ReadTrackSectors, KeepsFirst64SectorsOfALongerTrack) {
   std::vector<BuiltSector> sectors;
+  sectors.reserve(80);
   for (int i = 0; i < 80; ++i) sectors.push_back(Sector(static_cast<uint8_t>(i + 1), 0, 128, static_cast<uint8_t>(i)));
   TrackReadFixture f(sectors);
   FileIO file(test::WriteTempFile(f.file), FileIO::ReadOnly);
@@ -299,6 +300,9 @@ struct RefusalCase {
   int prompts;
   int mediaCommands;
 };
+
+// The case's name stands for it in test listings (not its bytes).
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class WriteBackRefusal : public WriteBack, public ::testing::WithParamInterface<RefusalCase> {};
 

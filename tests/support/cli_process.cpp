@@ -24,9 +24,10 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::string& fold
   }
   // Everything the child needs is prepared before fork: the test process has threads.
   std::vector<std::string> words;
-  words.push_back(RZ_CLI_PATH);
+  words.emplace_back(RZ_CLI_PATH);
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   const char* dir = folder.empty() ? nullptr : folder.c_str();

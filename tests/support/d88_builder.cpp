@@ -51,7 +51,7 @@ std::vector<BuiltSector> PatternTrack(int t, int count, int n) {
     s.h = static_cast<uint8_t>(t % 2);
     s.r = static_cast<uint8_t>(i + 1);
     s.n = static_cast<uint8_t>(n);
-    s.data.resize(static_cast<size_t>(128 << n));
+    s.data.resize(size_t{128} << n);
     for (size_t j = 0; j < s.data.size(); ++j) s.data[j] = static_cast<uint8_t>(t * 7 + i * 13 + j);
     sectors.push_back(s);
   }
@@ -60,7 +60,7 @@ std::vector<BuiltSector> PatternTrack(int t, int count, int n) {
 
 std::string WriteTempFile(const std::vector<uint8_t>& bytes, const std::string& stem) {
   static std::atomic<int> serial{0};
-  const std::string path = ::testing::TempDir() + stem + "_" + std::to_string(::getpid()) + "_" +
+  std::string path = ::testing::TempDir() + stem + "_" + std::to_string(::getpid()) + "_" +
                            std::to_string(serial.fetch_add(1)) + ".d88";
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
