@@ -28,16 +28,20 @@ void GuiCallInbox::Post(std::function<void()> call) {
   QCoreApplication::postEvent(this, wake);
 }
 
+bool GuiCallInbox::RunOne() {
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (queue_.empty()) return false;
+    call = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  call();
+  return true;
+}
+
 void GuiCallInbox::RunQueued() {
-  for (;;) {
-    std::function<void()> call;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (queue_.empty()) return;
-      call = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    call();
+  while (RunOne()) {
   }
 }
 
@@ -46,7 +50,10 @@ bool GuiCallInbox::event(QEvent* e) {
   // call was queued) before this thread reads the event.
   { std::lock_guard<std::mutex> lock(mutex_); }
   if (e->type() != WakeEventType()) return QObject::event(e);
-  RunQueued();
+  // One call per wake event, not all that are queued: calls then run in the order of
+  // Qt's event queue, also across inboxes (a job's last track facts reach the map
+  // before its end reaches the form).
+  RunOne();
   return true;
 }
 

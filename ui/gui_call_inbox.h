@@ -1,5 +1,5 @@
 // Runs calls handed over from the job's thread on the GUI thread, in the order they
-// were posted. The calls travel through a queue under our own lock; Qt's event queue
+// were posted, also between several inboxes posted to from one thread. The calls travel through a queue under our own lock; Qt's event queue
 // only wakes the GUI thread. So every hand-over is one that a thread checker can
 // follow, which Qt's own locks are not when Qt is built without it.
 #pragma once
@@ -32,6 +32,8 @@ class GuiCallInbox : public QObject {
   bool event(QEvent* e) override;
 
  private:
+  bool RunOne();  // false when nothing was queued
+
   std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
 };

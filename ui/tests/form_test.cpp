@@ -20,7 +20,6 @@ namespace rz::test {
 
 namespace {
 
-QLineEdit* Edit(MainForm* form, int id) { return static_cast<QLineEdit*>(form->control(id)); }
 QPushButton* ExecuteButton(MainForm* form) {
   return static_cast<QPushButton*>(form->control(kIdcExecute));
 }

@@ -15,7 +15,6 @@ namespace rz::test {
 
 namespace {
 
-QLineEdit* Edit(MainForm* form, int id) { return static_cast<QLineEdit*>(form->control(id)); }
 
 uint32_t SizeField(const std::vector<uint8_t>& d, size_t at = 0) {
   return uint32_t(d[at + 28]) | uint32_t(d[at + 29]) << 8 | uint32_t(d[at + 30]) << 16 |
@@ -104,12 +103,7 @@ void JobTest::writeBackFromTheWindow() {
 
 void JobTest::closingWhileReadingAsksAndStops() {
   Session s;
-  sim::SimOptions options;
-  options.drives[0].disk = sim::VirtualClient::SampleDisk();
-  options.paceRate = 9600;
-  options.trackReadMillis = 40;
-  QVERIFY(s.Start(options, kModeReceiveDisk));
-  Edit(s.form(), kIdcImageFile)->setText("cut");
+  QVERIFY(s.StartSlowRead("cut"));
   QSignalSpy ended(s.form(), &MainForm::jobEnded);
   static_cast<QPushButton*>(s.form()->control(kIdcExecute))->click();
   QTRY_VERIFY_WITH_TIMEOUT(s.form()->LogLines().size() >= 8, 120000);

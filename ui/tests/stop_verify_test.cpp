@@ -18,7 +18,6 @@ namespace rz::test {
 
 namespace {
 
-QLineEdit* Edit(MainForm* form, int id) { return static_cast<QLineEdit*>(form->control(id)); }
 QPushButton* Button(MainForm* form, int id) { return static_cast<QPushButton*>(form->control(id)); }
 QCheckBox* VerifyBox(MainForm* form) { return static_cast<QCheckBox*>(form->control(kIdcVerify)); }
 
@@ -148,12 +147,7 @@ void StopVerifyTest::readFillsTheTrackMap() {
 
 void StopVerifyTest::stopDuringARead() {
   Session s;
-  sim::SimOptions options;
-  options.drives[0].disk = sim::VirtualClient::SampleDisk();
-  options.paceRate = 9600;
-  options.trackReadMillis = 40;
-  QVERIFY(s.Start(options, kModeReceiveDisk));
-  Edit(s.form(), kIdcImageFile)->setText("cut");
+  QVERIFY(s.StartSlowRead("cut"));
   QSignalSpy ended(s.form(), &MainForm::jobEnded);
   QPushButton* stop = Button(s.form(), kIdcStop);
   QPushButton* execute = Button(s.form(), kIdcExecute);

@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <utility>
+
+#include "jobs/job_runner.h"
+#include "ui/ids.h"
 
 namespace rz::test {
 
@@ -103,5 +107,17 @@ bool WindowSession::Start(sim::SimOptions options, int mode) {
   window->show();
   return true;
 }
+
+bool WindowSession::StartSlowRead(const QString& imageName) {
+  sim::SimOptions options;
+  options.drives[0].disk = sim::VirtualClient::SampleDisk();
+  options.paceRate = 9600;
+  options.trackReadMillis = 40;
+  if (!Start(std::move(options), kModeReceiveDisk)) return false;
+  Edit(form(), kIdcImageFile)->setText(imageName);
+  return true;
+}
+
+QLineEdit* Edit(MainForm* form, int id) { return static_cast<QLineEdit*>(form->control(id)); }
 
 }  // namespace rz::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -73,8 +74,14 @@ struct WindowSession {
   std::unique_ptr<MainWindow> window;
 
   bool Start(sim::SimOptions options, int mode);
+  // A read of the sample disk slow enough to be interrupted (9600 bit/s, 40 ms a
+  // track) into the image file `imageName`, ready for 実行.
+  bool StartSlowRead(const QString& imageName);
   MainForm* form() const { return window->form(); }
 };
+
+// The form's line edit with the control id `id`.
+QLineEdit* Edit(MainForm* form, int id);
 
 // One disk of a D88 file: header (name, protect, media, size) and `extra` bytes of
 // body, so that the size field is 688 + extra.
