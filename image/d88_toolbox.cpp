@@ -1,0 +1,197 @@
+// The toolbox's operations on disks held in memory; files are read whole (a disk
+// is at most 4 MiB) so that each operation sees the complete input before it acts.
+#include "image/d88_toolbox.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "image/file_io.h"
+#include "image/sjis.h"
+
+namespace rz {
+
+namespace {
+
+constexpr size_t kNameBytes = 16;
+constexpr size_t kProtectOffset = 26;
+
+ToolboxError Fault(ToolboxFault fault, int disk = 0, int count = 0) {
+  ToolboxError e;
+  e.fault = fault;
+  e.disk = disk;
+  e.count = count;
+  return e;
+}
+
+ToolboxError CheckDiskNumber(const D88Contents& contents, int disk) {
+  const int count = static_cast<int>(contents.disks.size());
+  if (disk < 1 || disk > count) return Fault(ToolboxFault::DiskOutOfRange, disk, count);
+  return {};
+}
+
+bool ReadFully(FileIO& file, uint8_t* buffer, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const int got = file.Read(buffer + done, static_cast<int>(n - done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+std::string TrackList(const std::vector<int>& tracks) {
+  std::string text;
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += std::to_string(tracks[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength) {
+  if (list.end == ChainEnd::Damaged) {
+    if (list.disks.empty()) return Fault(ToolboxFault::NotD88);
+    return Fault(ToolboxFault::DamagedChain, list.disks.back().number, static_cast<int>(list.disks.size()));
+  }
+  for (const DiskListEntry& d : list.disks) {
+    if (static_cast<int64_t>(d.offset) + d.size > fileLength) return Fault(ToolboxFault::TruncatedDisk, d.number);
+  }
+  return {};
+}
+
+ToolboxError LoadD88(FileIO& file, D88Contents& out) {
+  out = D88Contents{};
+  if (!file.IsOpen()) return Fault(ToolboxFault::CannotOpen);
+  file.baseOffset = 0;
+  if (!file.Seek(0, 2)) return Fault(ToolboxFault::CannotRead);
+  const int64_t length = file.Tell();
+  const DiskList list = ListDisks(file);
+  if (ToolboxError e = CheckChainBeforeToolbox(list, length); !e.ok()) return e;
+
+  int64_t end = 0;
+  for (const DiskListEntry& d : list.disks) {
+    std::vector<uint8_t> bytes(d.size);
+    if (!file.Seek(static_cast<int32_t>(d.offset), 0) || !ReadFully(file, bytes.data(), bytes.size())) {
+      return Fault(ToolboxFault::CannotRead, d.number);
+    }
+    out.disks.push_back(std::move(bytes));
+    end = static_cast<int64_t>(d.offset) + d.size;
+  }
+  if (list.end == ChainEnd::Unfinished && end < length) {
+    out.tail.resize(static_cast<size_t>(length - end));
+    if (!file.Seek(static_cast<int32_t>(end), 0) || !ReadFully(file, out.tail.data(), out.tail.size())) {
+      return Fault(ToolboxFault::CannotRead);
+    }
+  }
+  return {};
+}
+
+std::vector<uint8_t> FileBytesOf(const D88Contents& contents) {
+  std::vector<uint8_t> bytes;
+  for (const auto& d : contents.disks) bytes.insert(bytes.end(), d.begin(), d.end());
+  bytes.insert(bytes.end(), contents.tail.begin(), contents.tail.end());
+  return bytes;
+}
+
+ToolboxError ExtractDisk(const D88Contents& in, int disk, D88Contents& out) {
+  if (ToolboxError e = CheckDiskNumber(in, disk); !e.ok()) return e;
+  out = D88Contents{};
+  out.disks.push_back(in.disks[static_cast<size_t>(disk - 1)]);
+  return {};
+}
+
+std::vector<D88Contents> SplitDisks(const D88Contents& in) {
+  std::vector<D88Contents> parts;
+  for (const auto& d : in.disks) {
+    D88Contents part;
+    part.disks.push_back(d);
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+std::string SplitPartName(const std::string& path, int number) {
+  // The extension is the last dot's part of the file's own name, not a dot that
+  // starts the name (".hidden") or sits in a folder's name.
+  const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && dot > nameStart;
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : ".D88";
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "-%02d", number);
+  return stem + digits + extension;
+}
+
+D88Contents MergeDisks(const std::vector<D88Contents>& inputs) {
+  D88Contents merged;
+  for (const D88Contents& in : inputs) merged.disks.insert(merged.disks.end(), in.disks.begin(), in.disks.end());
+  return merged;
+}
+
+bool EncodeDiskName(const std::string& utf8Name, std::string& sjis) {
+  // The converter stands '?' for what it cannot convert: more '?' out than in
+  // means a character (or a broken UTF-8 sequence) had no Shift-JIS form.
+  const std::string converted = Utf8ToSjis(utf8Name);
+  if (std::count(converted.begin(), converted.end(), '?') != std::count(utf8Name.begin(), utf8Name.end(), '?')) {
+    return false;
+  }
+  sjis = CutSjis(converted, kNameBytes);
+  return true;
+}
+
+ToolboxError RenameDisk(D88Contents& contents, int disk, const std::string& utf8Name) {
+  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  std::string sjis;
+  if (!EncodeDiskName(utf8Name, sjis)) return Fault(ToolboxFault::NameNotEncodable, disk);
+  std::vector<uint8_t>& bytes = contents.disks[static_cast<size_t>(disk - 1)];
+  // Byte 16 ends a 16-byte name and is left as it is, as after a reception.
+  std::fill(bytes.begin(), bytes.begin() + kNameBytes, uint8_t{0});
+  std::copy(sjis.begin(), sjis.end(), bytes.begin());
+  return {};
+}
+
+ToolboxError SetWriteProtect(D88Contents& contents, int disk, bool protect) {
+  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  contents.disks[static_cast<size_t>(disk - 1)][kProtectOffset] = protect ? kProtectOn : 0x00;
+  return {};
+}
+
+ToolboxError DeleteDisk(D88Contents& contents, int disk) {
+  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  contents.disks.erase(contents.disks.begin() + (disk - 1));
+  return {};
+}
+
+std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileName) {
+  const std::string& f = fileName.empty() ? error.file : fileName;
+  switch (error.fault) {
+    case ToolboxFault::None: return f + ": 正常です.";
+    case ToolboxFault::CannotOpen: return f + " を開けません.";
+    case ToolboxFault::CannotRead: return f + " を読み込めません.";
+    case ToolboxFault::NotD88: return f + " は D88 ファイルではありません.";
+    case ToolboxFault::DamagedChain:
+      return f + " はディスク " + std::to_string(error.disk) + " の後ろが壊れています.";
+    case ToolboxFault::TruncatedDisk:
+      return f + " のディスク " + std::to_string(error.disk) + " は途中で切れています.";
+    case ToolboxFault::DiskOutOfRange:
+      return f + " にディスク " + std::to_string(error.disk) + " はありません (ディスクは " +
+             std::to_string(error.count) + " 枚です).";
+    case ToolboxFault::NameNotEncodable: return "ディスク名にシフトJISで表せない文字があります.";
+    case ToolboxFault::DamagedDisk:
+      return f + " のディスク " + std::to_string(error.disk) + " が壊れています (" + error.detail + ").";
+    case ToolboxFault::NotUniform:
+      return f + " のディスク " + std::to_string(error.disk) +
+             " はトラックの形式がそろっていないためベタイメージにできません (トラック " + TrackList(error.tracks) +
+             ")." + (error.detail.empty() ? "" : "\n" + error.detail);
+    case ToolboxFault::RawSizeUnknown:
+      return f + " の大きさ (" + std::to_string(error.count) + " バイト) はこのメディアのベタイメージにありません.";
+    case ToolboxFault::SameFile: return f + " は読み込むファイルそのものです.";
+    case ToolboxFault::WriteFailed: return SafeWriteFaultText(error.write, f);
+  }
+  return f + ": 不明なエラーです.";
+}
+
+}  // namespace rz

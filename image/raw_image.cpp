@@ -1,0 +1,166 @@
+// Converting between D88 disks and raw sector images.
+#include "image/raw_image.h"
+
+#include <algorithm>
+
+namespace rz {
+
+namespace {
+
+constexpr int kCode2D = 0;
+constexpr int kCode2DD = 1;
+constexpr int kCode2HD = 3;
+
+// One line of the refusal: the track and the first thing that sets it apart.
+void NoteTrack(ToolboxError& e, int track, const std::string& why) {
+  e.tracks.push_back(track);
+  if (!e.detail.empty()) e.detail += "\n";
+  e.detail += "トラック " + std::to_string(track) + ": " + why;
+}
+
+struct Layout {
+  size_t sectors = 0;
+  uint8_t n = 0;
+  bool fm = false;
+};
+
+// Why a formatted track does not fit the layout, or an empty text when it does.
+std::string TrackMismatch(const TrackImage& track, const Layout& layout) {
+  const auto& sectors = track.sectors;
+  if (sectors.size() != layout.sectors) {
+    return "セクタ数 " + std::to_string(sectors.size()) + " (ほかは " + std::to_string(layout.sectors) + ")";
+  }
+  std::vector<bool> seen(layout.sectors + 1, false);
+  for (const SectorImage& s : sectors) {
+    const SectorFact& f = s.fact;
+    const std::string r = "R=" + std::to_string(f.r);
+    if (f.n != layout.n) return r + " のセクタ長 N=" + std::to_string(f.n) + " (ほかは N=" + std::to_string(layout.n) + ")";
+    if (f.fm != layout.fm) return r + " の記録密度がほかと違います";
+    if (f.c != track.track / 2 || f.h != track.track % 2) {
+      return r + " の ID が C=" + std::to_string(f.c) + " H=" + std::to_string(f.h) + " です";
+    }
+    if (f.r < 1 || f.r > layout.sectors || seen[f.r]) return "セクタ番号が 1〜" + std::to_string(layout.sectors) + " の一通りではありません";
+    seen[f.r] = true;
+    if (f.status != kStatusOk) return r + " はエラーのあるセクタです";
+    if (f.deleted) return r + " は削除マークつきのセクタです";
+    if (f.dataSize != (size_t{128} << f.n)) return r + " のデータの長さが " + std::to_string(f.dataSize) + " です";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<RawGeometry> RawGeometriesOf(int mediaCode) {
+  switch (mediaCode) {
+    case kCode2D: return {{kCode2D, 40, 2, 16, 1}};
+    case kCode2DD: return {{kCode2DD, 80, 2, 16, 1}};
+    case kCode2HD: return {{kCode2HD, 77, 2, 26, 1}, {kCode2HD, 77, 2, 8, 3}};
+    default: return {};
+  }
+}
+
+std::optional<RawGeometry> RawGeometryForSize(int mediaCode, size_t size) {
+  for (const RawGeometry& g : RawGeometriesOf(mediaCode)) {
+    if (g.ImageBytes() == size) return g;
+  }
+  return std::nullopt;
+}
+
+ToolboxError ImportRaw(const std::vector<uint8_t>& raw, int mediaCode, const std::string& utf8Name,
+                       std::vector<uint8_t>& disk) {
+  ToolboxError e;
+  const std::optional<RawGeometry> g = RawGeometryForSize(mediaCode, raw.size());
+  if (!g) {
+    e.fault = ToolboxFault::RawSizeUnknown;
+    e.count = static_cast<int>(std::min<size_t>(raw.size(), INT32_MAX));
+    return e;
+  }
+  std::string sjisName;
+  if (!EncodeDiskName(utf8Name, sjisName)) {
+    e.fault = ToolboxFault::NameNotEncodable;
+    return e;
+  }
+
+  DiskHeader header;
+  std::copy(sjisName.begin(), sjisName.end(), header.name.begin());
+  header.mediaType = MediaByteForCode(mediaCode);
+  const size_t sectorBytes = g->SectorBytes();
+  const int tracks = g->cylinders * g->heads;
+  disk.assign(kDiskHeaderSize, 0);
+  disk.reserve(kDiskHeaderSize + static_cast<size_t>(tracks) * g->sectors * (kSectorHeaderSize + sectorBytes));
+  size_t from = 0;
+  for (int t = 0; t < tracks; ++t) {
+    header.trackTable[static_cast<size_t>(t)] = static_cast<uint32_t>(disk.size());
+    for (int r = 1; r <= g->sectors; ++r) {
+      SectorHeader s;
+      s.c = static_cast<uint8_t>(t / g->heads);
+      s.h = static_cast<uint8_t>(t % g->heads);
+      s.r = static_cast<uint8_t>(r);
+      s.n = static_cast<uint8_t>(g->n);
+      s.sectorCount = static_cast<uint16_t>(g->sectors);
+      s.density = kDensityMfm;
+      s.dataSize = static_cast<uint16_t>(sectorBytes);
+      uint8_t record[kSectorHeaderSize];
+      s.Pack(record);
+      disk.insert(disk.end(), record, record + kSectorHeaderSize);
+      disk.insert(disk.end(), raw.begin() + static_cast<std::ptrdiff_t>(from),
+                  raw.begin() + static_cast<std::ptrdiff_t>(from + sectorBytes));
+      from += sectorBytes;
+    }
+  }
+  header.diskSize = static_cast<uint32_t>(disk.size());
+  header.Pack(disk.data());
+  return e;
+}
+
+ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
+  ToolboxError e;
+  raw.clear();
+  // The image ends with the last formatted track; unformatted tracks after it
+  // (a 2D disk's tracks beyond its cylinders) are not part of any layout.
+  int last = -1;
+  for (const TrackImage& t : disk.tracks) {
+    if (!t.sectors.empty()) last = t.track;
+  }
+  if (last < 0) {
+    e.fault = ToolboxFault::NotUniform;
+    e.detail = "フォーマットされたトラックがありません";
+    return e;
+  }
+
+  const TrackImage* reference = nullptr;
+  for (const TrackImage& t : disk.tracks) {
+    if (!t.sectors.empty()) {
+      reference = &t;
+      break;
+    }
+  }
+  Layout layout;
+  layout.sectors = reference->sectors.size();
+  layout.n = reference->sectors.front().fact.n;
+  layout.fm = reference->sectors.front().fact.fm;
+
+  for (int t = 0; t <= last; ++t) {
+    const TrackImage& track = disk.tracks[static_cast<size_t>(t)];
+    if (track.sectors.empty()) {
+      NoteTrack(e, t, "フォーマットされていません");
+      continue;
+    }
+    if (const std::string why = TrackMismatch(track, layout); !why.empty()) NoteTrack(e, t, why);
+  }
+  if (!e.tracks.empty()) {
+    e.fault = ToolboxFault::NotUniform;
+    return e;
+  }
+
+  for (int t = 0; t <= last; ++t) {
+    std::vector<const SectorImage*> byNumber;
+    for (const SectorImage& s : disk.tracks[static_cast<size_t>(t)].sectors) byNumber.push_back(&s);
+    std::sort(byNumber.begin(), byNumber.end(),
+              [](const SectorImage* a, const SectorImage* b) { return a->fact.r < b->fact.r; });
+    for (const SectorImage* s : byNumber) raw.insert(raw.end(), s->data.begin(), s->data.end());
+  }
+  return e;
+}
+
+}  // namespace rz
