@@ -2,6 +2,7 @@
 #include "image/raw_image.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace rz {
 
@@ -128,17 +129,24 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
     return e;
   }
 
-  const TrackImage* reference = nullptr;
+  // The layout is the one most tracks have, so that the tracks named are the odd
+  // ones out even when track 0 is among them.
+  std::vector<std::pair<Layout, int>> seen;
   for (const TrackImage& t : disk.tracks) {
-    if (!t.sectors.empty()) {
-      reference = &t;
-      break;
+    if (t.sectors.empty()) continue;
+    const Layout l{t.sectors.size(), t.sectors.front().fact.n, t.sectors.front().fact.fm};
+    auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& p) {
+      return p.first.sectors == l.sectors && p.first.n == l.n && p.first.fm == l.fm;
+    });
+    if (same == seen.end()) {
+      seen.emplace_back(l, 1);
+    } else {
+      ++same->second;
     }
   }
-  Layout layout;
-  layout.sectors = reference->sectors.size();
-  layout.n = reference->sectors.front().fact.n;
-  layout.fm = reference->sectors.front().fact.fm;
+  const Layout layout =
+      std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
 
   for (int t = 0; t <= last; ++t) {
     const TrackImage& track = disk.tracks[static_cast<size_t>(t)];

@@ -136,10 +136,14 @@ TEST(SafeWrite, StopOrCancelBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {
     SafeFileWriter w(target, Mode::Replace, &stop);
     ASSERT_TRUE(w.Open().ok());
     ASSERT_TRUE(w.Write(Pattern(70000, 2).data(), 70000).ok());
-    EXPECT_FALSE(w.TempPath().empty());
-    EXPECT_TRUE(std::filesystem::exists(w.TempPath()));
+    const std::string temp = w.TempPath();
+    EXPECT_FALSE(temp.empty());
+    EXPECT_TRUE(std::filesystem::exists(temp));
     stop = true;
     EXPECT_EQ(w.Write(Pattern(10, 3).data(), 10).fault, SafeWriteFault::Stopped);
+    // Gone at once, not only when the writer goes: a stopping program may not get that far.
+    EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_TRUE(w.TempPath().empty());
     EXPECT_EQ(w.Commit().fault, SafeWriteFault::NotOpen);
   }
   EXPECT_EQ(test::ReadWholeFile(target), old);
@@ -150,8 +154,10 @@ TEST(SafeWrite, StopOrCancelBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {
     SafeFileWriter w(target, Mode::Replace, &stop);
     ASSERT_TRUE(w.Open().ok());
     ASSERT_TRUE(w.Write(Pattern(500, 4).data(), 500).ok());
+    const std::string temp = w.TempPath();
     stop = true;  // raised after the last write: the rename must still not happen
     EXPECT_EQ(w.Commit().fault, SafeWriteFault::Stopped);
+    EXPECT_FALSE(std::filesystem::exists(temp));
   }
   EXPECT_EQ(test::ReadWholeFile(target), old);
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"image.d88"});
@@ -160,7 +166,9 @@ TEST(SafeWrite, StopOrCancelBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {
     SafeFileWriter w(target, Mode::Replace);
     ASSERT_TRUE(w.Open().ok());
     ASSERT_TRUE(w.Write(Pattern(500, 4).data(), 500).ok());
+    const std::string temp = w.TempPath();
     w.Cancel();
+    EXPECT_FALSE(std::filesystem::exists(temp));
   }
   EXPECT_EQ(test::ReadWholeFile(target), old);
   EXPECT_EQ(Entries(folder.path()), std::vector<std::string>{"image.d88"});
