@@ -26,6 +26,11 @@ ToolboxError Fault(ToolboxFault fault, int disk = 0, int count = 0) {
 ToolboxError CheckDiskNumber(const D88Contents& contents, int disk) {
   const int count = static_cast<int>(contents.disks.size());
   if (disk < 1 || disk > count) return Fault(ToolboxFault::DiskOutOfRange, disk, count);
+  if (contents.disks[static_cast<size_t>(disk - 1)].size() < static_cast<size_t>(kDiskHeaderSize)) {
+    ToolboxError e = Fault(ToolboxFault::DamagedDisk, disk, count);
+    e.detail = "ヘッダが欠けている";
+    return e;
+  }
   return {};
 }
 
@@ -57,6 +62,12 @@ ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength) {
   }
   for (const DiskListEntry& d : list.disks) {
     if (static_cast<int64_t>(d.offset) + d.size > fileLength) return Fault(ToolboxFault::TruncatedDisk, d.number);
+    // A disk cannot be smaller than its own header; the edits write into it.
+    if (d.size < static_cast<uint32_t>(kDiskHeaderSize)) {
+      ToolboxError e = Fault(ToolboxFault::DamagedDisk, d.number);
+      e.detail = "ディスクの大きさ " + std::to_string(d.size) + " バイトはヘッダより小さい";
+      return e;
+    }
   }
   return {};
 }

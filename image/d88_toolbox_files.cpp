@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "image/file_io.h"
 #include "image/raw_image.h"
 
@@ -44,19 +47,21 @@ SafeFileWriter::Mode ModeFor(const OutputOptions& options) {
   return options.force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew;
 }
 
-// Reads the whole of a file that is only read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, ToolboxError& error) {
+// Reads the whole of a raw image, which is only read. A file larger than any raw
+// image is refused by its size before anything is read.
+bool ReadRawImage(const std::string& path, std::vector<uint8_t>& bytes, ToolboxError& error) {
   FileIO file;
-  if (!file.Open(path, FileIO::ReadOnly)) {
+  struct stat st {};
+  if (!file.Open(path, FileIO::ReadOnly) || ::stat(path.c_str(), &st) != 0) {
     error = Fault(ToolboxFault::CannotOpen, path);
     return false;
   }
-  if (!file.Seek(0, 2)) {
-    error = Fault(ToolboxFault::CannotRead, path);
+  if (st.st_size > static_cast<off_t>(kLargestDiskSize)) {
+    error = Fault(ToolboxFault::RawSizeUnknown, path);
+    error.count = static_cast<int>(std::min<off_t>(st.st_size, INT32_MAX));
     return false;
   }
-  const int32_t length = file.Tell();
-  bytes.assign(static_cast<size_t>(length), 0);
+  bytes.assign(static_cast<size_t>(st.st_size), 0);
   if (!file.Seek(0, 0)) {
     error = Fault(ToolboxFault::CannotRead, path);
     return false;
@@ -180,7 +185,7 @@ ToolboxError ImportRawFile(const std::string& in, int mediaCode, const std::stri
                            const OutputOptions& options) {
   std::vector<uint8_t> raw, disk;
   ToolboxError e;
-  if (!ReadWholeFile(in, raw, e)) return e;
+  if (!ReadRawImage(in, raw, e)) return e;
   if (e = ImportRaw(raw, mediaCode, utf8Name, disk); !e.ok()) return About(e, in);
   return WriteOutputFile(out, disk, {in}, options);
 }

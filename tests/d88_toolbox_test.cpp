@@ -181,6 +181,8 @@ std::vector<RefusalCase> RefusalCases() {
   fragment.insert(fragment.end(), 10, 0xE5);
   Bytes truncated = ThreeDisks();
   truncated.resize(truncated.size() - 1);
+  Bytes tiny(32, 0);  // a "disk" of 32 bytes: the chain holds, the header does not fit
+  PutLe32(tiny.data() + 28, 32);
   auto rename = [](const std::string& name) {
     return [name](const std::string& in, const std::string&) {
       return EditD88File(in, [name](D88Contents& c) { return RenameDisk(c, 1, name); });
@@ -193,6 +195,11 @@ std::vector<RefusalCase> RefusalCases() {
       {"HugeSizeAfterDisk1", WithSecondSize(kLargestDiskSize + 1), Protect1, ToolboxFault::DamagedChain, 1},
       {"BytesAfterTheLastDisk", fragment, Protect1, ToolboxFault::DamagedChain, 3},
       {"LastDiskCutShort", truncated, Protect1, ToolboxFault::TruncatedDisk, 3},
+      {"DiskSmallerThanAHeader", Join({D1(), tiny}),
+       [](const std::string& in, const std::string&) {
+         return EditD88File(in, [](D88Contents& c) { return SetWriteProtect(c, 2, true); });
+       },
+       ToolboxFault::DamagedDisk, 2},
       {"DiskZero", ThreeDisks(),
        [](const std::string& in, const std::string&) {
          return EditD88File(in, [](D88Contents& c) { return DeleteDisk(c, 0); });

@@ -217,6 +217,15 @@ TEST(RawFiles, ImportOfAnUnknownSizeOrNameWritesNothing) {
   EXPECT_EQ(ImportRawFile(in, 0, "한", out, {}).fault, ToolboxFault::NameNotEncodable);
   EXPECT_FALSE(std::filesystem::exists(out));
 
+  // Larger than any disk: refused by its size, before it is read.
+  const std::string huge = folder.path() + "/HUGE.IMG";
+  Put(huge, {});
+  ASSERT_EQ(::truncate(huge.c_str(), 5 << 20), 0);
+  e = ImportRawFile(huge, 3, "", out, {});
+  EXPECT_EQ(e.fault, ToolboxFault::RawSizeUnknown);
+  EXPECT_EQ(e.count, 5 << 20);
+  EXPECT_FALSE(std::filesystem::exists(out));
+
   ASSERT_TRUE(ImportRawFile(in, 0, "GAME", out, {}).ok());
   EXPECT_EQ(ImportRawFile(in, 0, "GAME", out, {}).write.fault, SafeWriteFault::OutputExists);
 }
