@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/file_io.h"
 #include "image/n88_fs.h"
 #include "link/commands.h"
+#include "support/d88_builder.h"
 
 namespace rz {
 namespace {
@@ -224,6 +226,55 @@ TEST_P(N88Listing, AnEmptyFileSystemHasEveryOtherClusterFree) {
   ASSERT_TRUE(ReadN88Directory(d.disk, dir, error)) << error;
   EXPECT_TRUE(dir.files.empty());
   EXPECT_EQ(dir.freeClusters, m.clusters - d.layout->clustersPerTrack);
+}
+
+// The same disk as D88 bytes: sector records in track table order, read back the
+// way every disk in a file is read.
+Bytes AsD88(const DiskTracks& disk, uint8_t mediaByte) {
+  test::BuiltDisk built;
+  built.media = mediaByte;
+  for (const TrackImage& t : disk.tracks) {
+    std::vector<test::BuiltSector> sectors;
+    for (const SectorImage& s : t.sectors) {
+      test::BuiltSector b;
+      b.c = s.fact.c;
+      b.h = s.fact.h;
+      b.r = s.fact.r;
+      b.n = s.fact.n;
+      b.status = s.fact.status;
+      b.data = s.data;
+      sectors.push_back(b);
+    }
+    built.tracks.push_back(sectors);
+  }
+  return test::BuildD88Disk(built);
+}
+
+TEST_P(N88Listing, ReadsTheSameFromADiskInAD88File) {
+  const MediaCase& m = GetParam();
+  N88Disk d(m.mediaCode);
+  const Bytes text = {'1', '0', ' ', 'E', 'N', 'D', '\r', '\n', 0x1A};
+  d.AddFile("PROG", "ASC", 0x00, text, {m.clusters - 1});
+  const Bytes program = Pattern(static_cast<size_t>(d.ClusterBytes() + 1), 3);
+  d.AddFile("BIG", "", kN88AttrBasic, program, {1, 0});
+  const std::string path = test::WriteTempFile(
+      AsD88(d.disk, m.mediaCode == kMedia2HD ? kMediaByte2HD : kMediaByte2D), "n88");
+
+  FileIO file;
+  ASSERT_TRUE(file.Open(path, FileIO::ReadOnly));
+  ASSERT_TRUE(LocateDisk(file, 1));
+  DiskTracks disk;
+  std::string error;
+  ASSERT_TRUE(ReadDiskTracks(file, disk, error)) << error;
+  N88Directory dir;
+  ASSERT_TRUE(ReadN88Directory(disk, dir, error)) << error;
+  ASSERT_EQ(dir.files.size(), 2u);
+  EXPECT_EQ(ExtractN88File(disk, dir, dir.files[0]).bytes, Bytes(text.begin(), text.end() - 1));
+  const N88File big = ExtractN88File(disk, dir, dir.files[1]);
+  EXPECT_TRUE(big.damage.empty());
+  ASSERT_EQ(big.bytes.size(), static_cast<size_t>(d.ClusterBytes() + 256));
+  EXPECT_EQ(Bytes(big.bytes.begin(), big.bytes.begin() + static_cast<std::ptrdiff_t>(program.size())), program);
+  EXPECT_EQ(dir.freeClusters, m.clusters - d.layout->clustersPerTrack - 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Media, N88Listing,
