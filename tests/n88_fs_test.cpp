@@ -432,6 +432,23 @@ TEST(N88Tables, ACopyReadWithAnErrorGivesWayToTheNext) {
       << Joined(dir.warnings);
 }
 
+TEST(N88Tables, WithEveryCopyReadWithAnErrorTheFirstIsUsedAndSaidSo) {
+  N88Disk d(kMedia2HD);
+  d.AddFile("A", "", 0x00, {'x', 0x1A}, {20});
+  for (int r = 24; r <= 26; ++r) d.Sector(70, r).fact.status = kStatusIdCrc;
+  d.Sector(70, 25).data[20] = 0x55;
+  N88Directory dir;
+  std::string error;
+  ASSERT_TRUE(ReadN88Directory(d.disk, dir, error)) << error;
+  ASSERT_EQ(dir.files.size(), 1u);
+  EXPECT_EQ(dir.files[0].size, 1);
+  const std::string warnings = Joined(dir.warnings);
+  EXPECT_NE(warnings.find("every allocation table copy was read with an error; sector 24 is used"),
+            std::string::npos)
+      << warnings;
+  EXPECT_NE(warnings.find("sector 25 differs from sector 24"), std::string::npos) << warnings;
+}
+
 TEST(N88Tables, AMissingDirectorySectorLosesOnlyItsEntries) {
   N88Disk d(kMedia2HD);
   for (int i = 0; i < 17; ++i) d.AddFile("F" + std::to_string(i), "", 0x00, {'x', 0x1A}, {i + 1});
