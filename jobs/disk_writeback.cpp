@@ -9,6 +9,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/log_bridge.h"
 #include "jobs/stop_note.h"
