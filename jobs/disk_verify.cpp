@@ -74,7 +74,11 @@ bool VerifyWrittenDisk(PeerLink& link, int drive, FileIO& file) {
   // client anew, as a job of its own would.
   const int connected = link.Reconnect();
   if (connected != kLinkOk) {
-    LogPrint("通信デバイスの初期化に失敗しました(%d).\n", connected);
+    if (StopRequested()) {
+      LogStoppedAfterTrack(-1, false);
+    } else {
+      LogPrint("通信デバイスの初期化に失敗しました(%d).\n", connected);
+    }
     LogPrint("照合できませんでした.\n");
     return false;
   }
