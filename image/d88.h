@@ -71,7 +71,8 @@ enum class ChainEnd { EndOfFile, Unfinished, Damaged };
 
 // Sets the file's base offset to the start of disk N (1-based), or to the append
 // position when there are fewer than N complete disks. True when disk N exists.
-bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded = nullptr);
+// `disksPassed` gets the number of complete disks walked over (not on damage).
+bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded = nullptr, int* disksPassed = nullptr);
 
 // Writes the name (UTF-8, converted to Shift-JIS and cut at 16 bytes) and the
 // write-protect byte into the disk at the file's base offset.

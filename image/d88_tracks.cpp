@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "image/file_io.h"
-#include "link/commands.h"
 
 namespace rz {
 
@@ -28,12 +27,6 @@ SectorFact FactOfSector(const SectorHeader& header) {
   f.fm = (header.density & kDensityFm) != 0;
   f.dataSize = header.dataSize;
   return f;
-}
-
-int MediaCodeOfMediaByte(uint8_t mediaByte) {
-  if (mediaByte == kMediaByte2HD) return kMedia2HD;
-  if (mediaByte == kMediaByte2DD) return kMedia2DD;
-  return kMedia2D;
 }
 
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {

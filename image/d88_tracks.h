@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "image/d88.h"
-#include "jobs/track_events.h"
+#include "image/media_codes.h"
+#include "image/track_facts.h"
 
 namespace rz {
 
@@ -32,9 +33,6 @@ struct DiskTracks {
 
 // The facts of a sector record as a track map shows them.
 SectorFact FactOfSector(const SectorHeader& header);
-
-// Media code that a header's media byte stands for (2D for anything unknown).
-int MediaCodeOfMediaByte(uint8_t mediaByte);
 
 // Reads every track of the disk at the file's base offset. Records are read only
 // inside the disk's size; on a damaged disk returns false with `error` set (English).

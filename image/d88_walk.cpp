@@ -6,7 +6,6 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
 
 namespace rz {
 
@@ -33,7 +32,7 @@ uint32_t ReadSizeField(FileIO& file, int64_t offset) {
 
 }  // namespace
 
-bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded) {
+bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded, int* disksPassed) {
   ChainEnd ended = ChainEnd::EndOfFile;
   const int64_t length = MeasureLength(file);
   file.baseOffset = 0;
@@ -57,9 +56,9 @@ bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded) {
     ++passed;
   }
 
-  // The index logged is the number of complete disks passed over: disk N itself
-  // when it exists, otherwise the number of disks the new one is appended behind.
-  if (verboseOn) LogPrint("disk index: %d\n", passed);
+  // The disks passed over: disk N itself when it exists, otherwise the number of
+  // disks the new one is appended behind.
+  if (disksPassed) *disksPassed = passed;
   file.baseOffset = static_cast<int32_t>(offset);
   file.Seek(0, 0);
   if (howEnded) *howEnded = ended;

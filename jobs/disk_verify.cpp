@@ -70,6 +70,18 @@ bool VerifyWrittenDisk(PeerLink& link, int drive, FileIO& file) {
     return false;
   }
   LogPrint("書き込んだディスクを読み戻して照合します.\n");
+  // The write-back ended its conversation with CMD_END: the read-back greets the
+  // client anew, as a job of its own would.
+  const int connected = link.Reconnect();
+  if (connected != kLinkOk) {
+    if (StopRequested()) {
+      LogStoppedAfterTrack(-1, false);
+    } else {
+      LogPrint("通信デバイスの初期化に失敗しました(%d).\n", connected);
+    }
+    LogPrint("照合できませんでした.\n");
+    return false;
+  }
   link.mediaCode = disk.mediaCode;
   if (!RequestMediaForReading(link, drive) || !StartTrackReading(link)) {
     LogStoppedAfterTrack(-1, false);

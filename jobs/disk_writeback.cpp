@@ -9,6 +9,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/log_bridge.h"
 #include "jobs/stop_note.h"
@@ -79,8 +80,9 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     s.h = h.h;
     s.r = h.r;
     s.n = h.n;
-    // Only the density bit is kept, so that a stray density byte cannot change the
-    // kind of the payload's records.
+    // Only the density bit is kept: the records' first bytes OR this flag in, and any
+    // other bit of a stray density byte would change their kind (the low two bits)
+    // or mark a sector deleted (0x80).
     s.density = static_cast<uint8_t>((h.density ^ 0x40) & 0x40);
     s.status = h.status;
     s.deleted = h.deleted;

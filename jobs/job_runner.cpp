@@ -8,6 +8,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "jobs/disk_locate.h"
 #include "jobs/disk_verify.h"
 #include "jobs/log_bridge.h"
 #include "jobs/uploads.h"
@@ -70,7 +71,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       return false;
     }
     ChainEnd howEnded = ChainEnd::EndOfFile;
-    LocateDisk(*file, kAppendDisk, &howEnded);
+    LocateDiskForJob(*file, kAppendDisk, &howEnded);
     // A new disk placed behind a damaged chain could land on the disks before it.
     if (howEnded == ChainEnd::Damaged) {
       LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
@@ -88,7 +89,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("ファイルを開けません.\n");
       return false;
     }
-    if (!LocateDisk(*file, DiskNumberOf(s))) {
+    if (!LocateDiskForJob(*file, DiskNumberOf(s))) {
       file.reset();
       LogPrint("指定されたディスクがありません.\n");
       return false;

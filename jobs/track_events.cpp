@@ -11,16 +11,6 @@ std::atomic<TrackObserver*> trackObserver{nullptr};
 void SetTrackObserver(TrackObserver* observer) { trackObserver.store(observer); }
 TrackObserver* GetTrackObserver() { return trackObserver.load(); }
 
-TrackState ClassifyTrack(const std::vector<SectorFact>& sectors) {
-  if (sectors.empty()) return TrackState::Unformatted;
-  bool deleted = false;
-  for (const SectorFact& s : sectors) {
-    if (s.status != 0) return TrackState::SectorErrors;
-    deleted = deleted || s.deleted;
-  }
-  return deleted ? TrackState::Deleted : TrackState::Good;
-}
-
 void ReportDiskStarted(int trackCount, bool writing) {
   if (TrackObserver* o = trackObserver.load()) o->DiskStarted(trackCount, writing);
 }

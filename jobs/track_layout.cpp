@@ -16,8 +16,8 @@ namespace {
 constexpr uint8_t kFlagMfm = 0x40;
 constexpr uint8_t kFillUniform = 0x00;
 constexpr uint8_t kFillMixed = 0x4E;
-// Largest size code a slot is formatted with; larger codes are no real sector and
-// would overflow the size arithmetic.
+// Largest size code the slot arithmetic takes, and that a uniform track's slots are
+// formatted with; larger codes are no real sector and would overflow it.
 constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
@@ -117,7 +117,8 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
 uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int gap3) {
   if (k < 1) return cursor;
   const bool mfm = IsMfm(sectors);
-  n = std::clamp(n, 0, kLargestSizeCode);
+  // A track no mixed layout fits keeps its first sector's size code as it is; the
+  // slot arithmetic below still stops at the largest size.
   *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);
   *cursor++ = static_cast<uint8_t>(n);
   uint8_t* countPlace = cursor++;

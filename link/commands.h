@@ -24,10 +24,4 @@ constexpr uint8_t kStartDataAlt = '%';
 constexpr int kMaxPayload = 16383;
 constexpr int kBlockBufferSize = 16384;
 
-// Media codes and names.
-constexpr int kMedia2D = 0;
-constexpr int kMedia2DD = 1;
-constexpr int kMedia2HD = 3;
-const char* MediaName(int mediaCode);  // "2D", "2DD", "???", "2HD"; "???" outside 0..3
-
 }  // namespace rz

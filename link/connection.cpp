@@ -18,6 +18,9 @@ int Bit(int mask, int bit) { return (mask >> bit) & 1; }
 
 int PeerLink::Connect(int portNumber, int rate, bool fastRequested, const std::string& device) {
   Disconnect();
+  connectPort_ = portNumber;
+  connectFast_ = fastRequested;
+  connectDevice_ = device;
   baseRate = rate;
   int result = kLinkOk;
   if (port.Open(portNumber, rate, device) != sio::kOpened) {
@@ -57,6 +60,8 @@ int PeerLink::Connect(int portNumber, int rate, bool fastRequested, const std::s
   fastReceive = result == kLinkOk && fastRequested && clientInfo.variableRate != 0 && rate == kFastBaseRate;
   return result;
 }
+
+int PeerLink::Reconnect() { return Connect(connectPort_, baseRate, connectFast_, connectDevice_); }
 
 int PeerLink::Disconnect() {
   if (connected) {

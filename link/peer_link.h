@@ -26,6 +26,9 @@ class PeerLink {
   // 0 connected; -1 port trouble; -2/-4/-5/-6 framing; -3 version refused.
   // `device` overrides the device that the port number means.
   int Connect(int portNumber, int rate, bool fastRequested, const std::string& device = {});
+  // Connects again with the arguments of the last Connect: a new handshake, as a new
+  // job would begin, for a conversation after one that ended with CMD_END.
+  int Reconnect();
   int Disconnect();
 
   // --- framing ---
@@ -80,6 +83,10 @@ class PeerLink {
   uint8_t lineOut_[kLineBufferSize];
   int lineOutCount_ = 0;
   bool gathering_ = false;
+  // The last Connect's arguments, for Reconnect.
+  int connectPort_ = 0;
+  bool connectFast_ = false;
+  std::string connectDevice_;
 };
 
 }  // namespace rz

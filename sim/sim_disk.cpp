@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "image/d88.h"
-#include "jobs/sector_descriptors.h"
 
 namespace rz::sim {
 
@@ -17,6 +16,46 @@ constexpr int kSectorOverheadFm = 34;
 constexpr int kSlotOverhead = 62;
 
 size_t SlotDataSize(int n) { return static_cast<size_t>(128) << std::min(n, 7); }
+
+// A sector as the client describes it in a track reply.
+struct Described {
+  uint8_t r = 0, c = 0, h = 0, n = 0;
+  uint8_t density = 0;  // 0x40 MFM, 0x00 FM
+  uint8_t st0 = 0, st1 = 0, st2 = 0;
+  uint16_t length = 0;  // data bytes sent
+  uint16_t offset = 0;  // where they start in the data area
+};
+
+constexpr size_t kDescribedBytes = 12;
+
+// The length the client expects of a sector of size code n; anything beyond 6 it
+// takes for 256.
+int ExpectedLength(int n) { return n <= 6 ? 128 << n : 256; }
+
+uint8_t Diff(uint8_t value, uint8_t from) { return static_cast<uint8_t>(value - from); }
+
+// Writes one descriptor as differences to the one before (`prev`): R as the
+// shortfall from prev R + 1, the length beyond the expected one, the offset as the
+// shortfall from prev offset + the expected length (the first one negated), the
+// other fields as plain differences. A regular track is zeros after its first sector.
+void PutDescribed(const Described& d, const Described& prev, bool first, uint8_t* out) {
+  const int expected = ExpectedLength(d.n);
+  const auto length = static_cast<uint16_t>(d.length - expected);
+  const auto offset =
+      first ? static_cast<uint16_t>(0 - d.offset) : static_cast<uint16_t>(prev.offset + expected - d.offset);
+  out[0] = static_cast<uint8_t>(prev.r + 1 - d.r);
+  out[1] = static_cast<uint8_t>(length & 0xFF);
+  out[2] = static_cast<uint8_t>(length >> 8);
+  out[3] = static_cast<uint8_t>(offset & 0xFF);
+  out[4] = static_cast<uint8_t>(offset >> 8);
+  out[5] = Diff(d.c, prev.c);
+  out[6] = Diff(d.h, prev.h);
+  out[7] = Diff(d.n, prev.n);
+  out[8] = Diff(d.density, prev.density);
+  out[9] = Diff(d.st0, prev.st0);
+  out[10] = Diff(d.st1, prev.st1);
+  out[11] = Diff(d.st2, prev.st2);
+}
 
 }  // namespace
 
@@ -113,12 +152,12 @@ std::vector<uint8_t> SimDisk::TrackReply(int t, size_t maxBytes) const {
   std::vector<uint8_t> reply(1, 0);
   if (t < 0 || t >= kTrackCount) return reply;
   const SimTrack& track = tracks[static_cast<size_t>(t)];
-  const size_t n = std::min<size_t>(track.size(), std::min<size_t>(255, (maxBytes - 1) / kDescriptorSize));
+  const size_t n = std::min<size_t>(track.size(), std::min<size_t>(255, (maxBytes - 1) / kDescribedBytes));
   if (n == 0) return reply;
   reply[0] = static_cast<uint8_t>(n);
-  reply.resize(1 + n * kDescriptorSize, 0);
+  reply.resize(1 + n * kDescribedBytes, 0);
   // The previous sector's fields, as the PC starts its decoding with them.
-  SectorDescriptor p;
+  Described p;
   p.c = static_cast<uint8_t>(t / 2);
   p.h = static_cast<uint8_t>(t % 2);
   p.n = 1;
@@ -128,7 +167,7 @@ std::vector<uint8_t> SimDisk::TrackReply(int t, size_t maxBytes) const {
     const SimSector& s = track[i];
     const size_t room = maxBytes > reply.size() ? maxBytes - reply.size() : 0;
     const size_t len = std::min({s.data.size(), room, static_cast<size_t>(0xFFFF)});
-    SectorDescriptor d;
+    Described d;
     d.r = s.r;
     d.c = s.c;
     d.h = s.h;
@@ -140,19 +179,7 @@ std::vector<uint8_t> SimDisk::TrackReply(int t, size_t maxBytes) const {
     d.st2 = st.st2;
     d.length = static_cast<uint16_t>(len);
     d.offset = offset;
-    const int size = NominalSectorSize(d.n);
-    SectorDescriptor w;
-    w.r = static_cast<uint8_t>(p.r + 1 - d.r);
-    w.c = static_cast<uint8_t>(d.c - p.c);
-    w.h = static_cast<uint8_t>(d.h - p.h);
-    w.n = static_cast<uint8_t>(d.n - p.n);
-    w.density = static_cast<uint8_t>(d.density - p.density);
-    w.st0 = static_cast<uint8_t>(d.st0 - p.st0);
-    w.st1 = static_cast<uint8_t>(d.st1 - p.st1);
-    w.st2 = static_cast<uint8_t>(d.st2 - p.st2);
-    w.length = static_cast<uint16_t>(d.length - size);
-    w.offset = (i == 0) ? static_cast<uint16_t>(-d.offset) : static_cast<uint16_t>(p.offset + size - d.offset);
-    PackDescriptor(w, reply.data() + 1 + i * kDescriptorSize);
+    PutDescribed(d, p, i == 0, reply.data() + 1 + i * kDescribedBytes);
     reply.insert(reply.end(), s.data.begin(), s.data.begin() + static_cast<std::ptrdiff_t>(len));
     offset = static_cast<uint16_t>(offset + len);
     p = d;

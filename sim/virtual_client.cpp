@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/commands.h"
+#include "sim/client_commands.h"
 #include "sim/client_framing.h"
 #include "sim/lz_decoder.h"
 #include "sim/pty_line.h"
@@ -180,7 +180,7 @@ void VirtualClient::Impl::ReceiveUpload() {
 }
 
 void VirtualClient::Impl::HandlePacket(const ReceivedPacket& p) {
-  if (p.start == kStartCommand) {
+  if (p.start == kPacketCommand) {
     HandleCommand(p);
     return;
   }
@@ -238,9 +238,9 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
   }
   const uint8_t code = p.payload[0];
   auto arg = [&](size_t i) -> int { return i < p.payload.size() ? p.payload[i] : 0; };
-  const bool known = code == CMD_END || code == CMD_HELLO || code == CMD_MEDIA || code == CMD_READ_START ||
-                     code == CMD_READ_TRACK || code == CMD_READ_TRACK_STEP || code == CMD_READ_ROM ||
-                     code == CMD_WRITE_TRACK;
+  const bool known = code == kCommandEnd || code == kCommandHello || code == kCommandMedia ||
+                     code == kCommandReadStart || code == kCommandReadTrack || code == kCommandReadTrackStep ||
+                     code == kCommandReadRom || code == kCommandWriteTrack;
   if (!known) {
     Note("unknown command %02x refused", code);
     SendData(seq, {0}, false, true);
@@ -255,16 +255,16 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
   if (!SendData(seq, {1}, false, true)) return;
 
   switch (code) {
-    case CMD_END:
+    case kCommandEnd:
       if (writtenSinceRecord) RecordDisk();
       break;
-    case CMD_HELLO: {
+    case kCommandHello: {
       const std::vector<uint8_t> info = {options.versionMajor, options.versionMinor, options.hdDrives,
                                          options.romMask, options.variableRate};
       SendData(seq, info, false, false);
       break;
     }
-    case CMD_MEDIA: {
+    case kCommandMedia: {
       const int drive = arg(1) & 1;
       mediaDrive = drive;
       const uint8_t reply = MediaReply(drive, arg(2));
@@ -272,13 +272,13 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
       SendData(seq, {reply}, false, false);
       break;
     }
-    case CMD_READ_START:
+    case kCommandReadStart:
       currentTrack = 0;
       SendData(seq, {0}, false, false);
       break;
-    case CMD_READ_TRACK:
-    case CMD_READ_TRACK_STEP: {
-      const bool step = code == CMD_READ_TRACK_STEP;
+    case kCommandReadTrack:
+    case kCommandReadTrackStep: {
+      const bool step = code == kCommandReadTrackStep;
       const bool fast = (step ? arg(2) : arg(1)) != 0;
       int track = currentTrack;
       // A repeated step request (its first attempt was answered but the PC missed
@@ -295,14 +295,14 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
       SendData(seq, reply, fast, false);
       break;
     }
-    case CMD_READ_ROM: {
+    case kCommandReadRom: {
       const bool fast = arg(2) != 0;
       const std::vector<uint8_t> block = ReadRomBlock(options.romFolder, arg(1));
       if (fast) WaitForFastRate(baseRate);
       SendData(seq, block, fast, false);
       break;
     }
-    case CMD_WRITE_TRACK:
+    case kCommandWriteTrack:
       writeTrack = arg(1);
       writeSequence = seq;
       writeDrive = mediaDrive;
@@ -317,7 +317,7 @@ void VirtualClient::Impl::HandleWriteData(const ReceivedPacket& p) {
   writeTrack = -1;
   std::vector<uint8_t> data;
   uint8_t result = kWriteDone;
-  if (p.start == kStartBlock) {
+  if (p.start == kPacketBlock) {
     // An LZ block followed by the CRC of the raw data.
     const int size = static_cast<int>(p.payload.size());
     if (size < 4 || !DecodeLzBlock(p.payload.data(), size - 2, data)) {
@@ -382,10 +382,10 @@ bool VirtualClient::Impl::SendData(uint16_t seq, const std::vector<uint8_t>& pay
     coding = block.size() < payload.size() ? ReplyCoding::RunLength : ReplyCoding::Raw;
   }
   switch (coding) {
-    case ReplyCoding::Stored: chars = EncodePacket(kStartBlock, seq, EncodeStoredBlock(payload)); break;
-    case ReplyCoding::RunLength: chars = EncodePacket(kStartBlock, seq, EncodeRunLengthBlock(payload)); break;
-    case ReplyCoding::RawAlt: chars = EncodePacket(kStartDataAlt, seq, payload); break;
-    default: chars = EncodePacket(kStartData, seq, payload); break;
+    case ReplyCoding::Stored: chars = EncodePacket(kPacketBlock, seq, EncodeStoredBlock(payload)); break;
+    case ReplyCoding::RunLength: chars = EncodePacket(kPacketBlock, seq, EncodeRunLengthBlock(payload)); break;
+    case ReplyCoding::RawAlt: chars = EncodePacket(kPacketDataAlt, seq, payload); break;
+    default: chars = EncodePacket(kPacketData, seq, payload); break;
   }
   return SendChars(chars, fast);
 }

@@ -8,6 +8,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "jobs/disk_locate.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
 
@@ -182,13 +183,25 @@ TEST(LocateDisk, VerboseLineShowsTheDisksPassed) {
   for (const Case& c : {Case{2, "disk index: 2"}, Case{99999, "disk index: 3"}, Case{0, "disk index: 0"}}) {
     test::RecordingReceiver log;
     FileIO file(path, 0);
-    LocateDisk(file, c.n);
+    LocateDiskForJob(file, c.n);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line}) << c.n;
+    // The image's own walk reports to its caller and logs nothing.
+    test::RecordingReceiver walkOnly;
+    int passed = -1;
+    LocateDisk(file, c.n, nullptr, &passed);
+    EXPECT_TRUE(walkOnly.Lines().empty()) << c.n;
+    EXPECT_EQ(std::string("disk index: ") + std::to_string(passed), c.line);
+  }
+  {
+    test::RecordingReceiver damaged;
+    FileIO file(test::WriteTempFile(WithSecondSize(0)), 0);
+    LocateDiskForJob(file, 99999);
+    EXPECT_TRUE(damaged.Lines().empty()) << "no index on a damaged chain";
   }
   verboseOn = false;
   test::RecordingReceiver quiet;
   FileIO file(path, 0);
-  LocateDisk(file, 2);
+  LocateDiskForJob(file, 2);
   EXPECT_TRUE(quiet.Lines().empty());
 }
 

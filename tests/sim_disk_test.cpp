@@ -2,6 +2,7 @@
 // as a real floppy takes them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "image/d88.h"
@@ -180,6 +181,59 @@ void PutSector(Bytes& p, const SimSector& s) {
   p.insert(p.end(), s.data.begin(), s.data.end());
 }
 SimSector Filler(int c, int h, int n) { return Sector(c, h, 0xF0, n, 0, 0); }
+
+// The descriptors the client puts on the line, written out by hand: each field a
+// difference to the sector before (to C = t / 2, H = t % 2, N = 1, MFM at first),
+// R as the shortfall from the previous R + 1, the length beyond 128 << N, the offset
+// as the shortfall from the previous offset + 128 << N.
+struct DescriptorCase {
+  const char* name;
+  int track;
+  SimTrack sectors;
+  Bytes descriptors;  // 12 bytes a sector
+};
+
+SimSector WithStatus(SimSector s, uint8_t status, uint8_t deleted = 0) {
+  s.status = status;
+  s.deleted = deleted;
+  return s;
+}
+
+std::vector<DescriptorCase> DescriptorCases() {
+  return {
+      {"RegularSectorsAreAllZeros", 3,
+       {Sector(1, 1, 1, 1, 256, 0), Sector(1, 1, 2, 1, 256, 0)},
+       Bytes(24, 0x00)},
+      {"ShortFmSectorThenDataCrcError", 3,
+       {Sector(1, 1, 1, 1, 256, 0), Sector(1, 1, 2, 1, 256, 0), Sector(1, 1, 9, 2, 100, 0, kDensityFm),
+        WithStatus(Sector(1, 1, 10, 0, 128, 0), kStatusDataCrc)},
+       {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        // R 2 + 1 - 9, length 100 - 512, offset 256 + 512 - 512, N +1, FM 0x00 - 0x40.
+        0xFA, 0x64, 0xFE, 0x00, 0x01, 0x00, 0x00, 0x01, 0xC0, 0x00, 0x00, 0x00,
+        // Offset 512 + 128 - 612, N 0 - 2, MFM back, ST0/1/2 of a data CRC error.
+        0x00, 0x00, 0x00, 0x1C, 0x00, 0x00, 0x00, 0xFE, 0x40, 0x40, 0x20, 0x20}},
+      {"DeletedSectorOfAnotherCylinder", 0,
+       {WithStatus(Sector(2, 1, 5, 0, 128, 0), kStatusOk, kDeletedMark)},
+       {0xFC, 0x00, 0x00, 0x00, 0x00, 0x02, 0x01, 0xFF, 0x00, 0x00, 0x00, 0x40}},
+  };
+}
+
+class SimDescriptors : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(SimDescriptors, AreTheClientsDifferences) {
+  const DescriptorCase& c = GetParam();
+  SimDisk disk;
+  disk.tracks[static_cast<size_t>(c.track)] = c.sectors;
+  const Bytes reply = disk.TrackReply(c.track);
+  ASSERT_GE(reply.size(), 1 + c.descriptors.size());
+  EXPECT_EQ(reply[0], c.sectors.size());
+  EXPECT_EQ(Bytes(reply.begin() + 1, reply.begin() + 1 + static_cast<std::ptrdiff_t>(c.descriptors.size())),
+            c.descriptors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimDescriptors, ::testing::ValuesIn(DescriptorCases()),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SimDisk, TrackWritesFormatAndFillTheTrack) {
   struct Case {

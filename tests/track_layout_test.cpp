@@ -230,6 +230,28 @@ TEST(MixedTrack, TooDifficultStillFormatsWithFirstSizeCode) {
   EXPECT_GT(length, 0);
 }
 
+// Size codes beyond any real sector: the record carries the first one unchanged,
+// while the slot arithmetic, stopping at 32 KiB, neither overflows nor adds fillers.
+class TooDifficultSizeCode : public ::testing::TestWithParam<int> {};
+
+TEST_P(TooDifficultSizeCode, IsTheFirstSectorsAsItIs) {
+  const int n0 = GetParam();
+  test::RecordingReceiver log;
+  Track track({SectorShape{n0}, SectorShape{0}, SectorShape{1}}, kMfm, 512);
+  PayloadBuffer buffer;
+  const int length = BuildTrackPayload(buffer.data(), track.sectors.data(), 3, 0);
+  const FormatRecord f = ParseFormat(buffer.data());
+  EXPECT_EQ(log.Transcript().rfind("[TOO DIFFICULT!] (N:" + std::to_string(n0) + " Gap3:02h[Mixed])", 0), 0u)
+      << log.Transcript();
+  EXPECT_EQ(f.n, n0);
+  EXPECT_EQ(f.count, 3) << "no fillers behind slots this large";
+  EXPECT_LE(length, kTrackPayloadSize);
+  EXPECT_TRUE(buffer.GuardIntact());
+  EXPECT_EQ(buffer.data()[length - 1], 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TooDifficultSizeCode, ::testing::Values(8, 9, 24, 255));
+
 TEST(MixedTrack, TooDifficultNeverOverflowsTheIdCountOrThePayload) {
   // 64 sectors alternating 32 KiB and 128-byte codes with the small one first: with
   // 128-byte slots each large sector would want some 170 fillers.

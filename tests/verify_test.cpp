@@ -3,6 +3,7 @@
 // write-protected floppy).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "image/d88.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_runner.h"
+#include "link/commands.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
 #include "support/sim_fixture.h"
@@ -121,6 +123,20 @@ TEST_F(VerifyJobTest, CleanWriteVerifies) {
   EXPECT_TRUE(log_.Contains("照合しました: 168 セクタすべて一致しました.\n")) << log_.Transcript();
   // The image file is only read.
   EXPECT_EQ(test::ReadWholeFile(path_), ImageDisk());
+}
+
+TEST_F(VerifyJobTest, ReadBackStartsWithANewHandshake) {
+  // The write-back ends its conversation with CMD_END; the read-back is a new one and
+  // greets the client first, as a new job would.
+  EXPECT_EQ(RunWrite(BlankDrive()), JobOutcome::Done);
+  const std::vector<uint8_t> codes = sim().stats().commandCodes;
+  const auto lastWrite = std::find(codes.rbegin(), codes.rend(), CMD_WRITE_TRACK);
+  ASSERT_NE(lastWrite, codes.rend());
+  const std::vector<uint8_t> after(lastWrite.base(), codes.end());
+  ASSERT_GE(after.size(), 4u);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin(), after.begin() + 4),
+            (std::vector<uint8_t>{CMD_END, CMD_HELLO, CMD_MEDIA, CMD_READ_START}));
+  EXPECT_EQ(after.back(), CMD_END);
 }
 
 TEST_F(VerifyJobTest, CorruptedSectorIsReportedAndTheJobFails) {

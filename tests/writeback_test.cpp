@@ -154,6 +154,52 @@ TEST(ReadTrackSectors, SectorFields) {
   }
 }
 
+// The density byte of a record reaches the payload only as the MFM bit: its other
+// bits would otherwise turn the low bits of a record's first byte (the record kind)
+// or set the deleted-data bit of a sector that is not deleted.
+struct DensityCase {
+  const char* name;
+  uint8_t d88Density;
+  uint8_t deleted;
+  uint8_t formatHead;  // first byte of the format record
+  uint8_t sectorHead;  // first byte of the first sector-write record
+};
+
+class DensityIntoPayload : public ::testing::TestWithParam<DensityCase> {};
+
+TEST_P(DensityIntoPayload, KeepsRecordKindAndDeletedMark) {
+  const DensityCase& c = GetParam();
+  BuiltSector first = Sector(1, 1, 256, 0x11);
+  first.density = c.d88Density;
+  first.deleted = c.deleted;
+  BuiltSector second = Sector(2, 1, 256, 0x22);
+  second.density = c.d88Density;
+  TrackReadFixture f({first, second});
+  FileIO file(test::WriteTempFile(f.file), FileIO::ReadOnly);
+  ReadBuffers b;
+  ASSERT_EQ(ReadTrackSectors(file, f.entry, b.table.data(), b.data.data()), 2);
+  Bytes payload(kTrackPayloadSize, 0);
+  const int length = BuildTrackPayload(payload.data(), b.table.data(), 2, 0);
+  // Format record: head, N, count, Gap3, fill, two IDs; then the two sector records.
+  constexpr size_t kFirstRecord = 5 + 2 * 4;
+  constexpr size_t kSecondRecord = kFirstRecord + 7 + 256;
+  ASSERT_GT(length, static_cast<int>(kSecondRecord));
+  EXPECT_EQ(payload[0], c.formatHead);
+  EXPECT_EQ(payload[2], 2) << "both IDs listed";
+  EXPECT_EQ(payload[kFirstRecord], c.sectorHead);
+  EXPECT_EQ(payload[kSecondRecord], c.sectorHead & 0x7F) << "the second sector is not deleted";
+  EXPECT_EQ(payload[kSecondRecord + 3], 2) << "R of the second record";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DensityIntoPayload,
+                         ::testing::Values(DensityCase{"Mfm", 0x00, 0x00, 0x41, 0x42},
+                                           DensityCase{"Fm", 0x40, 0x00, 0x01, 0x02},
+                                           DensityCase{"MfmDeleted", 0x00, 0x10, 0x41, 0xC2},
+                                           DensityCase{"StrayLowBitsKeepTheKind", 0x03, 0x00, 0x41, 0x42},
+                                           DensityCase{"StrayFmLowBit", 0x41, 0x00, 0x01, 0x02},
+                                           DensityCase{"StrayHighBitIsNoDeletedMark", 0x80, 0x00, 0x41, 0x42}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(ReadTrackSectors, FileEndingInsideTheTrackIsReported) {
   std::vector<BuiltSector> sectors;
   for (uint8_t i = 0; i < 4; ++i) sectors.push_back(Sector(static_cast<uint8_t>(i + 1), 1, 256, i));

@@ -1,4 +1,6 @@
-#include "link/commands.h"
+#include "image/media_codes.h"
+
+#include "image/d88.h"
 
 namespace rz {
 
@@ -9,6 +11,12 @@ const char* MediaName(int mediaCode) {
     case kMedia2HD: return "2HD";
     default: return "???";  // 2 (a client reply never asked for) and anything unknown
   }
+}
+
+int MediaCodeOfMediaByte(uint8_t mediaByte) {
+  if (mediaByte == kMediaByte2HD) return kMedia2HD;
+  if (mediaByte == kMediaByte2DD) return kMedia2DD;
+  return kMedia2D;
 }
 
 }  // namespace rz

@@ -1,0 +1,37 @@
+// What a track map shows of one track: the state of its cell and the facts of its
+// sectors, the same whether the track comes off the line or out of a file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rz {
+
+// What a track map cell shows.
+enum class TrackState {
+  Pending,       // not reached yet
+  InTransfer,    // being read or written now
+  Good,          // every sector without error
+  SectorErrors,  // at least one sector with ID CRC, data CRC or missing-mark status
+  Deleted,       // no errors, but deleted data present
+  Unformatted,   // no sector
+};
+
+struct SectorFact {
+  uint8_t c = 0, h = 0, r = 0, n = 0;
+  uint8_t status = 0;    // D88 status: 0x00, 0xA0, 0xB0, 0xF0
+  bool deleted = false;
+  bool fm = false;       // single density
+  uint16_t dataSize = 0;
+};
+
+struct TrackFact {
+  int track = 0;
+  TrackState state = TrackState::Pending;
+  std::vector<SectorFact> sectors;
+};
+
+// The state a track's sectors give (Unformatted for none).
+TrackState ClassifyTrack(const std::vector<SectorFact>& sectors);
+
+}  // namespace rz

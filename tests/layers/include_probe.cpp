@@ -1,0 +1,5 @@
+// A source that includes one header, compiled as a layer's own sources are: it
+// builds exactly when that layer may use the header.
+#include RZ_PROBE_HEADER
+
+int main() { return 0; }
