@@ -10,7 +10,7 @@
 
 #include "image/d88.h"
 #include "image/pc88_text.h"
-#include "link/commands.h"
+#include "image/media_codes.h"
 
 namespace rz {
 
