@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 
 #include "jobs/log_bridge.h"
@@ -12,31 +14,46 @@ namespace rz::cli {
 
 namespace {
 
-// The first Ctrl-C: ask the job to stop. The handler resets itself (SA_RESETHAND),
-// so a second Ctrl-C ends the program at once with the default action.
-void OnInterrupt(int) {
-  RequestStop();  // a lock-free atomic store: safe in a signal handler
-  static const char note[] = "\nrudazezu2-cli: stopping (Ctrl-C again to quit at once)\n";
-  ssize_t ignored = ::write(STDERR_FILENO, note, sizeof note - 1);
+// The signal that asked the running job to stop (0: none yet).
+std::atomic<int> stopSignal{0};
+
+// The first Ctrl-C, SIGTERM or SIGHUP: ask the job to stop. The handler resets itself
+// (SA_RESETHAND), so a second one ends the program at once with the default action.
+void OnStopSignal(int sig) {
+  RequestStop();  // lock-free atomic stores: safe in a signal handler
+  int none = 0;
+  stopSignal.compare_exchange_strong(none, sig);
+  static const char interrupt[] = "\nrudazezu2-cli: stopping (Ctrl-C again to quit at once)\n";
+  static const char other[] = "\nrudazezu2-cli: stopping (the same signal again quits at once)\n";
+  ssize_t ignored = sig == SIGINT ? ::write(STDERR_FILENO, interrupt, sizeof interrupt - 1)
+                                  : ::write(STDERR_FILENO, other, sizeof other - 1);
   (void)ignored;
 }
 
-// Installs the handler for the life of one job and puts the old one back.
+// The signals that stop a job cleanly: Ctrl-C, a polite kill, and the terminal going
+// away all leave the port and the file closed by their owners.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Installs the handler for the life of one job and puts the old ones back.
 class InterruptGuard {
  public:
   InterruptGuard() {
+    static_assert(std::atomic<int>::is_always_lock_free);
+    stopSignal.store(0);
     struct sigaction sa {};
-    sa.sa_handler = OnInterrupt;
+    sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocked wait returns early
-    ::sigaction(SIGINT, &sa, &previous_);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &sa, &previous_[i]);
   }
-  ~InterruptGuard() { ::sigaction(SIGINT, &previous_, nullptr); }
+  ~InterruptGuard() {
+    for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
+  }
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 
  private:
-  struct sigaction previous_ {};
+  struct sigaction previous_[std::size(kStopSignals)] {};
 };
 
 // Puts the previous log target back when the job is over.
@@ -62,6 +79,7 @@ JobResult RunOnWorker(TerminalReceiver& receiver, const std::function<JobOutcome
     std::thread worker([&] { result.outcome = body(); });
     worker.join();
     result.interrupted = StopRequested();
+    result.signal = stopSignal.load();
   }
   receiver.Finish();
   ClearStop();
@@ -74,19 +92,46 @@ JobResult RunJobFromTerminal(TerminalReceiver& receiver, const JobSettings& sett
 
 int ExitStatusOf(const JobResult& result) {
   if (result.outcome == JobOutcome::Done) return 0;
-  if (result.outcome == JobOutcome::Stopped || result.interrupted) return 130;
+  if (result.outcome == JobOutcome::Stopped || result.interrupted)
+    return 128 + (result.signal != 0 ? result.signal : SIGINT);
   return 1;
 }
 
+const char* LinkErrorWords(int code) {
+  switch (code) {
+    case -2: return "no answer from the client (line failure)";
+    case -4: return "protocol error (the client's reply was not what was expected)";
+    case -5: return "CRC mismatch (a packet arrived damaged)";
+    case -6: return "compressed block rejected (a block from the client could not be decoded)";
+    default: return "link error";
+  }
+}
+
+namespace {
+
+const char* StopCause(int signal) {
+  switch (signal) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "Ctrl-C";
+  }
+}
+
+}  // namespace
+
 void ReportJobFailure(const std::string& command, const JobResult& result, const std::string& what) {
-  int status = ExitStatusOf(result);
+  const int status = ExitStatusOf(result);
   if (status == 0) return;
   std::fflush(stdout);
-  if (status == 130)
-    std::fprintf(stderr, "rudazezu2-cli: %s stopped by Ctrl-C (%s)\n", command.c_str(), what.c_str());
-  else {
+  if (status != 1) {
+    std::fprintf(stderr, "rudazezu2-cli: %s stopped by %s (%s)\n", command.c_str(), StopCause(result.signal),
+                 what.c_str());
+  } else {
     std::fprintf(stderr, "rudazezu2-cli: %s did not complete (%s); see the log above\n",
                  command.c_str(), what.c_str());
+    // The link error that ended it, if one did.
+    const int code = LastLinkFailure();
+    if (code != 0) std::fprintf(stderr, "rudazezu2-cli: link error %d: %s\n", code, LinkErrorWords(code));
     // What the line showed when it failed: the usual causes are the cable and the port.
     const std::string line = LastLineDiagnosis();
     if (!line.empty()) std::fprintf(stderr, "rudazezu2-cli: %s\n", line.c_str());

@@ -13,21 +13,27 @@ namespace rz::cli {
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::Failed;
-  bool interrupted = false;  // Ctrl-C asked the job to stop
+  bool interrupted = false;  // a signal asked the job to stop
+  int signal = 0;            // which one: SIGINT (Ctrl-C), SIGTERM or SIGHUP
 };
 
 // Installs `receiver` as the log target, runs `body` on a worker thread with the
-// Ctrl-C handling in place, waits for it, and finishes the receiver's output.
+// Ctrl-C handling in place (SIGTERM and SIGHUP are handled the same way), waits for
+// it, and finishes the receiver's output.
 JobResult RunOnWorker(TerminalReceiver& receiver, const std::function<JobOutcome()>& body);
 
 // Runs the job runner with these settings (see RunOnWorker).
 JobResult RunJobFromTerminal(TerminalReceiver& receiver, const JobSettings& settings);
 
-// 0 done, 130 stopped by Ctrl-C, 1 otherwise.
+// 0 done; 128 + the signal when stopped by one (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP);
+// 1 otherwise.
 int ExitStatusOf(const JobResult& result);
 
+// A link error code (-2, -4, -5, -6) in plain words.
+const char* LinkErrorWords(int code);
+
 // The line on stderr after a job that did not do what was asked; `what` names the
-// device and the file involved.
+// device and the file involved. A failure that a link error caused names it.
 void ReportJobFailure(const std::string& command, const JobResult& result, const std::string& what);
 
 }  // namespace rz::cli

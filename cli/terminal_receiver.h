@@ -42,6 +42,8 @@ class TerminalReceiver : public LogReceiver {
   Answer Ask(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void JobEnded() override;
+  // --yes answers every prompt OK without anyone seeing it.
+  bool AnswersAutomatically() const override { return setup_.assumeYes; }
 
   // Ends whatever is left open on the screen: pending pieces become a line, a
   // progress line drawn in place gets its line end. Called once the job is over.

@@ -1,6 +1,8 @@
 // Reading a floppy of the PC-8801, track by track, into a new disk of a D88 file.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "jobs/disk_reception.h"
@@ -8,7 +10,9 @@
 #include "image/d88.h"
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
+#include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
+#include "jobs/no_disk_prompt.h"
 #include "jobs/sector_descriptors.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
@@ -33,15 +37,36 @@ constexpr uint8_t kSt2DataCrc = 0x20;
 constexpr uint8_t kSt2Deleted = 0x40;
 constexpr uint8_t kSt2NoAddressMark = 0x01;
 
+// The line for a failed write or seek, with the system's reason when it gave one.
+void LogWriteFailure(int err) {
+  if (err != 0) {
+    LogPrint("ファイルに書き込めません. %s\n", SystemReason(err).c_str());
+  } else {
+    LogPrint("ファイルに書き込めません.\n");
+  }
+}
+
 bool WriteAll(FileIO& file, const void* data, int n) {
+  errno = 0;
   if (file.Write(data, n) == n) return true;
-  LogPrint("ファイルに書き込めません.\n");
+  LogWriteFailure(errno);
   return false;
+}
+
+// Writes the disk header at the disk's start.
+bool WriteHeader(FileIO& file, const uint8_t* bytes) {
+  errno = 0;
+  if (!file.Seek(0, 0)) {
+    LogWriteFailure(errno);
+    return false;
+  }
+  return WriteAll(file, bytes, kDiskHeaderSize);
 }
 
 struct SectorRecord {
   SectorHeader header;
   const char* errorText = nullptr;
+  bool cutShort = false;  // the reply ended inside the sector's data
 };
 
 SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
@@ -72,6 +97,27 @@ SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
     }
   }
   return rec;
+}
+
+// The bytes a sector of size code N holds on the floppy (as a D88 image stores it).
+int FullSectorSize(int n) { return 128 << std::min(n, 7); }
+
+// A track whose data does not fit one reply reaches us cut at the reply's end: the
+// sectors whose data runs up to that end with fewer bytes than their size code holds
+// were cut short. They are marked as data CRC errors: their ID was read, their data
+// field was found, but the bytes kept are not the sector's whole data, and 0xB0 is
+// the status that keeps data while saying it is not to be trusted.
+void MarkSectorsCutShort(std::vector<SectorRecord>& records, const std::vector<SectorDescriptor>& sectors,
+                         int dataArea, int received) {
+  if (received < kMaxPayload) return;  // a reply that is not full was not cut
+  for (size_t k = 0; k < records.size(); ++k) {
+    SectorHeader& h = records[k].header;
+    if (h.status == kStatusIdCrc || h.status == kStatusNoAddressMark) continue;  // no data expected
+    if (dataArea + sectors[k].offset + h.dataSize < received || h.dataSize >= FullSectorSize(h.n)) continue;
+    h.status = kStatusDataCrc;
+    records[k].errorText = " err:CUT SHORT";
+    records[k].cutShort = true;
+  }
 }
 
 }  // namespace
@@ -128,7 +174,14 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
     }
   }
 
+  MarkSectorsCutShort(records, sectors, dataArea, received);
+
   LogPrint(" %2d sectors.\n", n);
+  for (const SectorRecord& rec : records) {
+    if (!rec.cutShort) continue;
+    LogPrint("セクタ %.2x のデータが返信に収まらず %d / %d バイトで切れています. データ CRC エラーとして記録します.\n",
+             rec.header.r, rec.header.dataSize, FullSectorSize(rec.header.n));
+  }
   out.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
@@ -174,6 +227,7 @@ bool AppendTrack(FileIO& file, const std::vector<ReceivedSector>& sectors) {
 bool RequestMediaForReading(PeerLink& link, int drive) {
   // Media request, repeated while the drive is empty and the user wants to go on.
   int& mediaCode = link.mediaCode;
+  NoDiskPrompt prompt(drive);
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaUnknown)};
@@ -191,8 +245,9 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
-    LogPrint("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1);
-    if (AskUser() != Answer::Ok) return false;
+    if (prompt.Ask("PC88 のドライブ " + std::to_string(drive + 1) + " にディスクを入れてキーを押してください.\n") !=
+        Answer::Ok)
+      return false;
   }
 }
 
@@ -227,7 +282,7 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   header.diskSize = kUnfinishedDiskMarker;
   uint8_t headerBytes[kDiskHeaderSize];
   header.Pack(headerBytes);
-  if (!file.Seek(0, 0) || !WriteAll(file, headerBytes, kDiskHeaderSize)) return false;
+  if (!WriteHeader(file, headerBytes)) return false;
 
   if (!StartTrackReading(*this)) {
     LogStoppedAfterTrack(-1, false);
@@ -255,11 +310,12 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   const int32_t size = file.Tell();
   header.diskSize = static_cast<uint32_t>(size);
   header.Pack(headerBytes);
-  if (!file.Seek(0, 0) || !WriteAll(file, headerBytes, kDiskHeaderSize)) return false;
+  if (!WriteHeader(file, headerBytes)) return false;
   // Whatever lay behind the new disk belonged to an unfinished one that it replaced;
   // left there, a later walk would read it as the next disk.
+  errno = 0;
   if (!file.Seek(size, 0) || !file.Truncate()) {
-    LogPrint("ファイルに書き込めません.\n");
+    LogWriteFailure(errno);
     return false;
   }
 

@@ -12,6 +12,7 @@
 #include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/log_bridge.h"
+#include "jobs/no_disk_prompt.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
 #include "link/peer_link.h"
@@ -56,8 +57,8 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
   return fact;
 }
 
-void LogInsertPrompt(int drive) {
-  LogPrint("PC88 のドライブ %d に新しいディスクを入れてキーを押してください.\n", drive + 1);
+std::string InsertPrompt(int drive) {
+  return "PC88 のドライブ " + std::to_string(drive + 1) + " に新しいディスクを入れてキーを押してください.\n";
 }
 
 }  // namespace
@@ -130,12 +131,13 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
     }
   }
 
-  LogInsertPrompt(drive);
+  LogPrint("%s", InsertPrompt(drive).c_str());
   if (AskUser() == Answer::Cancel) {
     LogStoppedAfterTrack(-1, false);
     return false;
   }
 
+  NoDiskPrompt noDisk(drive);
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>(mediaCode + kMediaWriteFlag)};
@@ -154,8 +156,7 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
-    LogInsertPrompt(drive);
-    if (AskUser() == Answer::Cancel) {
+    if (noDisk.Ask(InsertPrompt(drive)) == Answer::Cancel) {
       LogStoppedAfterTrack(-1, false);
       return false;
     }

@@ -2,6 +2,7 @@
 // mode's operation, close everything and signal the end.
 #include "jobs/job_runner.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "image/file_io.h"
 #include "jobs/disk_locate.h"
 #include "jobs/disk_verify.h"
+#include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
@@ -65,9 +67,13 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   if (s.mode == kModeReceiveRoms) {
     ok = link->ReceiveRoms();
   } else if (s.mode == kModeReceiveDisk) {
+    // A file made for this disk and left empty is taken away again when the disk
+    // does not come (a cancelled prompt, a failure before the first byte).
+    const bool created = !PathExists(s.imageFile);
     file = std::make_unique<FileIO>();
     if (!file->Open(s.imageFile, FileIO::OpenAlways)) {
-      LogPrint("ファイルを作れません.\n");
+      const int err = errno;
+      LogPrint("ファイルを作れません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
       return false;
     }
     ChainEnd howEnded = ChainEnd::EndOfFile;
@@ -82,11 +88,13 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }
+    if (!ok && created) RemoveIfEmpty(s.imageFile);  // still under our lock
     file.reset();
   } else if (s.mode == kModeSendDisk) {
     file = std::make_unique<FileIO>();
     if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
-      LogPrint("ファイルを開けません.\n");
+      const int err = errno;
+      LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
       return false;
     }
     if (!LocateDiskForJob(*file, DiskNumberOf(s))) {
@@ -100,6 +108,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   } else {
     return false;
   }
+  EndOpenLine();  // a line that the operation left cut short is not continued here
   LogPrint("終了しました。\n");
   return ok;
 }
@@ -110,12 +119,15 @@ JobOutcome RunJob(const JobSettings& settings) {
   const JobSettings s = settings;
   verboseOn = s.verbose;
   ClearLineDiagnosis();
+  ClearLinkFailure();
   bool ok = false;
   {
     std::unique_ptr<PeerLink> link;
     std::unique_ptr<FileIO> file;
     if (NeedsImageFile(s.mode) && s.imageFile.empty()) {
       ShowErrorBox("ファイル名が指定されていません");
+    } else if (NeedsImageFile(s.mode) && !CheckImagePath(s.imageFile)) {
+      // Refused before the port is opened: nothing on the line depends on it.
     } else if (s.mode < kModeUploadClient || s.mode > kModeUploadLoader) {
       // No such mode: nothing to connect for.
     } else {

@@ -16,12 +16,18 @@ std::atomic<LogReceiver*> logTarget{nullptr};
 std::atomic<bool> stopRequested{false};
 std::mutex logMutex;  // one job writes at a time; keeps tests and tools race-free
 char logText[kLogTextSize] = {};
+// A line has been started with pieces and not yet completed.
+std::atomic<bool> lineOpen{false};
+std::atomic<int> linkFailure{0};
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 }  // namespace
 
-void SetLogTarget(LogReceiver* target) { logTarget.store(target); }
+void SetLogTarget(LogReceiver* target) {
+  logTarget.store(target);
+  lineOpen.store(false);  // a new receiver starts on a line of its own
+}
 LogReceiver* LogTarget() { return logTarget.load(); }
 
 LogKind ClassifyLogText(std::string& text) {
@@ -48,11 +54,20 @@ int LogPrint(const char* format, ...) {
   LogKind kind = ClassifyLogText(text);
   std::lock_guard<std::mutex> lock(logMutex);
   std::memcpy(logText, text.c_str(), text.size() + 1);
+  if (kind != LogKind::Partial) {
+    lineOpen.store(false);
+  } else if (!text.empty()) {
+    lineOpen.store(true);
+  }
   if (LogReceiver* target = logTarget.load()) target->Deliver(kind, text);
   return 0;
 }
 
 const char* LogText() { return logText; }
+
+void EndOpenLine() {
+  if (lineOpen.load()) LogPrint("\n");
+}
 
 Answer AskUser() {
   std::string text;
@@ -69,11 +84,17 @@ Answer AskUserText(const std::string& text) {
   return target ? target->Ask(text) : Answer::Cancel;
 }
 
+bool AnswersAutomatically() {
+  LogReceiver* target = logTarget.load();
+  return target != nullptr && target->AnswersAutomatically();
+}
+
 void ShowErrorBox(const std::string& text) {
   if (LogReceiver* target = logTarget.load()) target->ShowError(text);
 }
 
 void PostJobEnd() {
+  lineOpen.store(false);  // the receiver ends what is left open when the job is over
   if (LogReceiver* target = logTarget.load()) target->JobEnded();
 }
 
@@ -100,5 +121,9 @@ std::string LastLineDiagnosis() {
   std::lock_guard<std::mutex> lock(diagnosisMutex);
   return lineDiagnosis;
 }
+
+void NoteLinkResult(int code) { linkFailure.store(code); }
+void ClearLinkFailure() { linkFailure.store(0); }
+int LastLinkFailure() { return linkFailure.load(); }
 
 }  // namespace rz

@@ -30,6 +30,9 @@ class LogReceiver {
   virtual void ShowError(const std::string& text) = 0;
   // The job's last act; may be delivered asynchronously.
   virtual void JobEnded() = 0;
+  // Whether Ask answers by itself (a standing answer given in advance) rather than
+  // by a person who can act on the prompt, such as putting a disk in a drive.
+  virtual bool AnswersAutomatically() const { return false; }
 };
 
 constexpr int kLogTextSize = 2048;
@@ -47,6 +50,8 @@ int LogPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 Answer AskUser();
 // Shows the given text as an OK/Cancel prompt (the uploads' own prompts).
 Answer AskUserText(const std::string& text);
+// Whether the log target answers prompts by itself (LogReceiver::AnswersAutomatically).
+bool AnswersAutomatically();
 // Shows an error box owned by the log target.
 void ShowErrorBox(const std::string& text);
 // Posts the end-of-job signal.
@@ -54,6 +59,11 @@ void PostJobEnd();
 
 // The last text handed to the receiver, its line end removed.
 const char* LogText();
+
+// Ends a line built from pieces that has not been completed (a track's line cut short
+// by a failure), so that the next message starts a line of its own. Nothing when no
+// such line is open.
+void EndOpenLine();
 
 // Whether diagnostic (English) lines are written; set by the job runner.
 extern std::atomic<bool> verboseOn;
@@ -72,6 +82,14 @@ bool StopRequested();
 void NoteLineDiagnosis(const std::string& text);
 void ClearLineDiagnosis();
 std::string LastLineDiagnosis();
+
+// The result of the last packet exchange that the link noted: a negative link code
+// after a failure, kept for a front end's failure summary; 0 once a later exchange
+// worked, and at the start of every job. (A stop request is no link error and is not
+// noted.)
+void NoteLinkResult(int code);
+void ClearLinkFailure();
+int LastLinkFailure();
 
 // Splits a formatted text into its kind and its trimmed text, as LogPrint does.
 LogKind ClassifyLogText(std::string& text);

@@ -1,10 +1,12 @@
 // Saving the PC-8801's ROMs as image files in the current folder.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "image/file_io.h"
+#include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
@@ -63,8 +65,9 @@ bool PeerLink::ReceiveRoms() {
     const std::string tempName = std::string(rom.name) + ".tmp";
     FileIO file;
     if (!file.Open(tempName, FileIO::CreateAlways)) {
+      const std::string reason = OpenFailureReason(file, errno);
       // After a progress line, start a new line so the message does not replace it.
-      LogPrint(count > 0 ? "\n%s を作れません.\n" : "%s を作れません.\n", tempName.c_str());
+      LogPrint(count > 0 ? "\n%s を作れません. %s\n" : "%s を作れません. %s\n", tempName.c_str(), reason.c_str());
       return false;
     }
     const bool halfDiskRom = entry == kDiskRomEntry && clientInfo.hdDrives == 0;
@@ -95,8 +98,10 @@ bool PeerLink::ReceiveRoms() {
         return false;
       }
       const int size = halfDiskRom ? kSmallDiskRomSize : kRomBlockSize;
+      errno = 0;
       if (file.Write(block.data(), size) != size) {
-        LogPrint("\n%s に書き込めません.\n", tempName.c_str());
+        const std::string reason = errno != 0 ? SystemReason(errno) : std::string("書き込みが途中で止まりました");
+        LogPrint("\n%s に書き込めません. %s\n", tempName.c_str(), reason.c_str());
         Discard(file, tempName);
         return false;
       }
@@ -104,7 +109,8 @@ bool PeerLink::ReceiveRoms() {
     }
     file.Close();
     if (std::rename(tempName.c_str(), rom.name) != 0) {
-      LogPrint("\n%s を置き換えられません.\n", rom.name);
+      const std::string reason = SystemReason(errno);
+      LogPrint("\n%s を置き換えられません. %s\n", rom.name, reason.c_str());
       std::remove(tempName.c_str());
       return false;
     }

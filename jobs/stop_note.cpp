@@ -5,8 +5,10 @@
 namespace rz {
 
 void LogStoppedAfterTrack(int lastTrack, bool lineOpen) {
+  // A track's line cut short by the failure gets its end, stop or not, so that the
+  // next message does not continue it.
+  if (lineOpen) EndOpenLine();
   if (!StopRequested()) return;
-  if (lineOpen) LogPrint("\n");
   if (lastTrack >= 0) {
     LogPrint("トラック %d の後で中断しました.\n", lastTrack);
   } else {

@@ -3,9 +3,9 @@
 
 namespace rz {
 
-// When a stop has been requested, logs where the disk job stopped: after track
-// `lastTrack`, or before the first track when it is negative. `lineOpen`: a track's
-// line has been started and is ended first. Nothing without a stop request.
+// Called where a disk job ends early. `lineOpen`: a track's line may have been
+// started; it is ended. When a stop has been requested, logs where the job stopped:
+// after track `lastTrack`, or before the first track when it is negative.
 void LogStoppedAfterTrack(int lastTrack, bool lineOpen);
 
 }  // namespace rz

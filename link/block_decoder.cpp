@@ -49,6 +49,7 @@ bool DecodeBlock(uint8_t* output, int capacity, const uint8_t* block, int blockS
   const int n = h & kLengthMask;
   const int method = h >> 14;
   if (method != kMethodStored && method != kMethodRunLength) {
+    EndOpenLine();  // a line of its own, not the end of a track's line
     LogPrint("unsupported-compression method\n");
     return false;
   }

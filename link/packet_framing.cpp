@@ -92,7 +92,15 @@ uint8_t PeerLink::GetPacketByte(bool intoCrc) {
   return byte;
 }
 
+// Every exchange leaves its result for the failure summary of a front end; a stop is
+// the user's doing, not the line's, and is left out.
 int PeerLink::SendPacket(const uint8_t* data, int length, bool isCommand, bool isBlock) {
+  const int result = SendPacketAttempts(data, length, isCommand, isBlock);
+  if (result != kLinkStopped) NoteLinkResult(result);
+  return result;
+}
+
+int PeerLink::SendPacketAttempts(const uint8_t* data, int length, bool isCommand, bool isBlock) {
   if (StopRequested()) return kLinkStopped;
   // The length field has 14 bits; a longer payload could only go out corrupted.
   if (length < 0 || length > kMaxPayload || (length > 0 && data == nullptr)) return kLinkProtocolError;
@@ -156,6 +164,7 @@ int PeerLink::ReceivePacket(uint8_t* buffer, int capacity, bool fast) {
   if (fast) port.SetLineRate(baseRate);
   // A reply that never came: say what the line shows.
   if (result == kLinkLineFailure) port.LogLineDiagnosis();
+  if (result != kLinkStopped) NoteLinkResult(result);
   return result;
 }
 

@@ -72,6 +72,7 @@ class PeerLink {
   int lastReceivedLength = 0;
 
  private:
+  int SendPacketAttempts(const uint8_t* data, int length, bool isCommand, bool isBlock);
   int ReceivePacketOnce(uint8_t* buffer, int capacity, bool fast);
   // Sends one byte of the line as it is (start characters, wire characters).
   void PutLineByte(uint8_t byte);

@@ -107,6 +107,7 @@ void sio::DiagnoseFailure() {
 
 void sio::LogLineDiagnosis() {
   if (!verboseOn || !diagnosisNoted_ || diagnosis_ == lastLogged_) return;
+  EndOpenLine();  // not behind a track's line that the failure cut short
   LogPrint("%s\n", diagnosis_.c_str());
   lastLogged_ = diagnosis_;
 }
@@ -225,7 +226,10 @@ int sio::Write(const void* data, int n) {
   // A write that times out with bytes not taken or still queued is held by flow
   // control: the tty layer stops output on XOFF (IXON) and on CTS off (CRTSCTS).
   auto fail = [this](bool held) {
-    if (verboseOn) LogPrint("sio::write error\n");
+    if (verboseOn) {
+      EndOpenLine();  // a line of its own, not the end of a track's line
+      LogPrint("sio::write error\n");
+    }
     if (held) outputHeld_ = true;
     DiagnoseFailure();
     return 1;
@@ -266,7 +270,10 @@ int sio::Write(const void* data, int n) {
 
 int sio::Read(void* buffer, int n) {
   auto fail = [this] {
-    if (verboseOn) LogPrint("sio::read error\n");
+    if (verboseOn) {
+      EndOpenLine();  // a line of its own, not the end of a track's line
+      LogPrint("sio::read error\n");
+    }
     DiagnoseFailure();
     return 1;
   };

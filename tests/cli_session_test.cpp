@@ -2,7 +2,9 @@
 // round trip, refusals, prompts without a terminal, uploads, ROMs and Ctrl-C.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -289,6 +291,114 @@ TEST_F(CliSessionTest, CtrlCStopsAReadCleanlyAndLeavesTheDiskUnfinished) {
   CliResult list = RunCli({"list", "slow.d88"}, dir.path());
   EXPECT_EQ(list.exitCode, 0);
   EXPECT_TRUE(Has(list.out, "(disk 1 is unfinished")) << list.out;
+}
+
+TEST_F(CliSessionTest, YesDoesNotAnswerAnEmptyDriveForEver) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"read", {"read", "nd.d88"}},
+      {"write", {"write", "disk.d88", "--disk", "1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBytes(dir.File("disk.d88"), SmallDisk(2, 4, 1));
+    sim::SimOptions o = SampleSimOptions();
+    // Empty for ten requests: the answers in advance run out long before.
+    o.drives[0].insertAfterPrompts = 10;
+    StartSim(o);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--device", device(), "--yes"});
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "PC88 のドライブ 1 にディスクが入っていないため中止しました (自動の応答ではディスクを入れられません).\n"))
+        << r.out;
+    // The write-back's first prompt comes before the drive is asked.
+    int answered = 0;
+    for (size_t at = r.out.find("-> OK (--yes)"); at != std::string::npos; at = r.out.find("-> OK (--yes)", at + 1))
+      ++answered;
+    EXPECT_EQ(answered, c.args[0] == "write" ? 4 : 3) << r.out;
+    EXPECT_TRUE(Has(r.err, "did not complete")) << r.err;
+    const auto codes = sim().stats().commandCodes;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CMD_READ_START), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), CMD_WRITE_TRACK), 0);
+    // A reception into a new file leaves no file behind.
+    if (c.args[0] == "read") {
+      EXPECT_EQ(access(dir.File("nd.d88").c_str(), F_OK), -1);
+    }
+  }
+}
+
+TEST_F(CliSessionTest, TermAndHangUpStopAJobCleanlyAsCtrlCDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* waitFor;    // output after which the signal is sent
+    int signal;
+    int exitCode;
+    const char* stopWords;  // in the summary on stderr
+    const char* logLine;    // the job's own stop line
+  } cases[] = {
+      {"read, SIGTERM", {"read", "slow.d88"}, "Track   2:", SIGTERM, 143, "stopped by SIGTERM", "の後で中断しました."},
+      {"read, SIGHUP", {"read", "slow.d88"}, "Track   2:", SIGHUP, 129, "stopped by SIGHUP", "の後で中断しました."},
+      {"write, SIGTERM", {"write", "disk.d88", "--disk", "1", "--yes"}, "Track   2:", SIGTERM, 143,
+       "stopped by SIGTERM", "の後で中断しました."},
+      {"roms, SIGTERM", {"roms"}, "ROM データを受信中 (2/", SIGTERM, 143, "stopped by SIGTERM",
+       "kanji1.rom を受信できませんでした."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBytes(dir.File("slow.d88"), {});
+    WriteBytes(dir.File("disk.d88"), SmallDisk(20, 16, 1));
+    sim::SimOptions o = SampleSimOptions();
+    o.paceRate = 19200;
+    o.trackReadMillis = 30;
+    o.romMask = 0x01;  // kanji1.rom first: 32 blocks
+    StartSim(o);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--device", device()});
+    CliChild child(args, dir.path());
+    ASSERT_TRUE(child.started());
+    if (!child.WaitForOutput(c.waitFor)) {
+      CliResult early = child.Finish();
+      FAIL() << "the job ended early: " << early.out << early.err;
+    }
+    child.Signal(c.signal);
+    CliResult r = child.Finish();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, c.stopWords)) << r.err;
+    EXPECT_TRUE(Has(r.out, c.logLine)) << r.out;
+    // Nothing half done is left under any name.
+    EXPECT_EQ(access(dir.File("kanji1.rom.tmp").c_str(), F_OK), -1);
+    EXPECT_EQ(access(dir.File("kanji1.rom").c_str(), F_OK), -1);
+  }
+}
+
+TEST_F(CliSessionTest, AFailureSummaryNamesTheLinkErrorThatEndedTheJob) {
+  struct Case {
+    const char* what;
+    sim::Fault fault;
+    const char* words;
+  } cases[] = {
+      // Commands: hello, media, read start, then one per track: the 8th asks for track 4.
+      {"the client hangs up", {sim::FaultKind::HangUp, 8}, "link error -2: no answer from the client (line failure)"},
+      {"the client refuses the command", {sim::FaultKind::RefuseCommand, 8, 0, 3},
+       "link error -4: protocol error (the client's reply was not what was expected)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    sim::SimOptions o = SampleSimOptions();
+    o.faults = {c.fault};
+    StartSim(o);
+    CliResult r = RunCli({"read", "cut.d88", "--device", device()}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "\nTrack   4:\n終了しました。\n")) << r.out;
+    EXPECT_TRUE(Has(r.err, c.words)) << r.err;
+  }
 }
 
 }  // namespace

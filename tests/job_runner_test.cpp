@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -195,10 +198,10 @@ TEST_F(JobRunnerTest, WriteBackOfADiskThatIsNotThere) {
     const char* what;
     bool fileExists;
     const char* diskField;
-    const char* line;
+    std::string line;
   };
   const Case cases[] = {
-      {"no such file", false, "1", "ファイルを開けません."},
+      {"no such file", false, "1", "ファイルを開けません. " + path_ + ": No such file or directory"},
       {"disk 2 of a one-disk file", true, "2", "指定されたディスクがありません."},
   };
   for (const auto& c : cases) {
@@ -224,8 +227,123 @@ TEST_F(JobRunnerTest, FileThatCannotBeCreated) {
   JobSettings s = Settings(kModeReceiveDisk);
   s.imageFile = "/nonexistent-folder/disk.d88";
   EXPECT_EQ(RunJob(s), JobOutcome::Failed);
-  EXPECT_EQ(log_.Lines().back(), "ファイルを作れません.");
+  EXPECT_EQ(log_.Lines().back(), "ファイルを作れません. /nonexistent-folder/disk.d88: No such file or directory");
   EXPECT_FALSE(log_.Contains(kDone));
+}
+
+TEST_F(JobRunnerTest, AFileHeldByAnotherProgramIsNamedWithThatReason) {
+  StartSim();
+  // Another program holds the file: the lock's own words would say nothing.
+  struct Case {
+    const char* what;
+    int mode;
+  };
+  const Case cases[] = {
+      {"reception into a file held elsewhere", kModeReceiveDisk},
+      {"write-back of a file held elsewhere", kModeSendDisk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    std::remove(path_.c_str());
+    FileIO holder;
+    ASSERT_TRUE(holder.Open(path_, FileIO::OpenAlways));
+    EXPECT_EQ(RunJob(Settings(c.mode)), JobOutcome::Failed);
+    const std::string first = c.mode == kModeSendDisk ? "ファイルを開けません. " : "ファイルを作れません. ";
+    EXPECT_EQ(log_.Lines().back(), first + path_ + ": ほかのプログラムが使用中です");
+  }
+}
+
+TEST_F(JobRunnerTest, PathsThatCannotHoldAnImageAreRefusedBeforeThePortOpens) {
+  StartSim();
+  const std::string folder = path_ + ".dir";
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct Case {
+    int mode;
+    std::string path;
+    std::string line;
+  };
+  const std::string notAFile = " は通常のファイルではありません. ディスクイメージファイルを指定してください.";
+  const Case cases[] = {
+      {kModeReceiveDisk, fifo, fifo + notAFile},
+      {kModeSendDisk, fifo, fifo + notAFile},
+      {kModeReceiveDisk, "/dev/null", "/dev/null" + notAFile},
+      {kModeReceiveDisk, folder, folder + " はフォルダです. ディスクイメージファイルを指定してください."},
+      {kModeSendDisk, folder, folder + " はフォルダです. ディスクイメージファイルを指定してください."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + (c.mode == kModeSendDisk ? " (write-back)" : " (reception)"));
+    log_.Clear();
+    JobSettings s = Settings(c.mode);
+    s.imageFile = c.path;
+    s.diskField = "1";
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.line}));
+    EXPECT_TRUE(log_.JobEndWasLast());
+  }
+  // Not even the handshake went out.
+  EXPECT_EQ(sim().stats().commandsReceived, 0);
+  std::remove(fifo.c_str());
+  rmdir(folder.c_str());
+}
+
+TEST_F(JobRunnerTest, ACancelledReceptionTakesAwayOnlyAFileItCreated) {
+  struct Case {
+    const char* what;
+    bool existedBefore;  // as an empty file
+  };
+  const Case cases[] = {
+      {"a new file", false},
+      {"an empty file that was there", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    std::remove(path_.c_str());
+    if (c.existedBefore) std::ofstream(path_, std::ios::binary);
+    sim::SimOptions o = test::SampleSimOptions();
+    o.drives[0].insertAfterPrompts = 1;
+    StartSim(o);
+    log_.ScriptAnswers({Answer::Cancel});
+    EXPECT_EQ(RunJob(Settings(kModeReceiveDisk)), JobOutcome::Failed);
+    EXPECT_EQ(log_.Prompts().size(), 1u);
+    EXPECT_EQ(access(path_.c_str(), F_OK) == 0, c.existedBefore);
+  }
+}
+
+TEST_F(JobRunnerTest, ALinkFailureInsideATrackEndsItsLineBeforeTheNextMessage) {
+  struct Case {
+    const char* what;
+    sim::Fault fault;
+    bool verbose;
+    int linkError;
+  };
+  // Commands: hello, media, read start, then one per track: the 8th asks for track 4.
+  const Case cases[] = {
+      {"the client hangs up", {sim::FaultKind::HangUp, 8}, false, -2},
+      {"the client hangs up, verbose", {sim::FaultKind::HangUp, 8}, true, -2},
+      {"the client refuses the track command", {sim::FaultKind::RefuseCommand, 8, 0, 3}, false, -4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.Clear();
+    std::remove(path_.c_str());
+    sim::SimOptions o = test::SampleSimOptions();
+    o.faults = {c.fault};
+    StartSim(o);
+    JobSettings s = Settings(kModeReceiveDisk);
+    s.verbose = c.verbose;
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    const auto lines = log_.Lines();
+    const auto cut = std::find(lines.begin(), lines.end(), "Track   4:");
+    ASSERT_NE(cut, lines.end()) << log_.Transcript();
+    EXPECT_EQ(lines.back(), kDone);
+    for (const std::string& line : lines) EXPECT_FALSE(line.size() > 10 && line.rfind("Track   4:", 0) == 0) << line;
+    EXPECT_EQ(LastLinkFailure(), c.linkError);
+  }
+  verboseOn = false;
 }
 
 TEST_F(JobRunnerTest, UploadJobsLogNoEndLineOfTheirOwn) {

@@ -327,6 +327,64 @@ TEST_F(ScriptedReceptionTest, TrackRepliesThatPointOutsideThemselvesStopTheDisk)
   }
 }
 
+// A sector as the wire carries it, its data right behind the previous sector's.
+SectorDescriptor WireSector(int n, int length, int previousN) {
+  SectorDescriptor w;
+  w.n = static_cast<uint8_t>(n - previousN);
+  w.length = static_cast<uint16_t>(length - NominalSectorSize(n));
+  return w;
+}
+
+struct CutCase {
+  const char* what;
+  std::vector<int> sizeCodes;   // of the sectors, in order
+  std::vector<int> lengths;     // data bytes the reply carries for each
+  std::vector<uint8_t> status;  // stored
+  int cutLines;                 // lines saying a sector was cut
+};
+
+TEST_F(ScriptedReceptionTest, SectorsCutShortByAFullReplyAreNotStoredAsGood) {
+  // A full reply holds 16383 bytes: the count, the descriptors, then the data.
+  const int full = kMaxPayload;
+  const CutCase cases[] = {
+      {"one 16 KiB sector", {7}, {full - 13}, {0xB0}, 1},
+      {"an 8 KiB sector whole, the next one cut", {6, 7}, {8192, full - 25 - 8192}, {0x00, 0xB0}, 1},
+      {"a sector that gets no data at all", {6, 6, 1}, {8192, full - 37 - 8192, 0}, {0x00, 0xB0, 0xB0}, 2},
+      // Sizes of whole sectors cannot add up to a full reply: a short one goes first.
+      {"a full reply whose last sector is whole", {7, 1}, {full - 25 - 256, 256}, {0x00, 0x00}, 0},
+      {"a short sector in a reply that is not full", {7}, {4096}, {0x00}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path_.c_str());
+    log_.Clear();
+    std::vector<SectorDescriptor> wire;
+    Bytes data;
+    for (size_t i = 0; i < c.sizeCodes.size(); ++i) {
+      wire.push_back(WireSector(c.sizeCodes[i], c.lengths[i], i == 0 ? 1 : c.sizeCodes[i - 1]));
+      data.insert(data.end(), static_cast<size_t>(c.lengths[i]), static_cast<uint8_t>(0x30 + i));
+    }
+    // Regular offsets: each sector's data right behind the previous one's.
+    for (size_t i = 1; i < wire.size(); ++i)
+      wire[i].offset = static_cast<uint16_t>(NominalSectorSize(c.sizeCodes[i]) - c.lengths[i - 1]);
+    DiskScript script;
+    script.track0 = TrackReply(wire, data);
+    ScriptedClient client(kInfo2HD, std::ref(script));
+    ASSERT_TRUE(Receive(client, 0, 0)) << log_.Transcript();
+    const Bytes file = ReadAll(path_);
+    size_t at = 688;
+    for (size_t i = 0; i < c.status.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_LE(at + 16, file.size());
+      const SectorHeader h = SectorHeader::Unpack(file.data() + at);
+      EXPECT_EQ(h.status, c.status[i]);
+      EXPECT_EQ(h.dataSize, c.lengths[i]);  // what arrived is kept
+      at += 16 + h.dataSize;
+    }
+    EXPECT_EQ(log_.Count("のデータが返信に収まらず"), c.cutLines) << log_.Transcript();
+  }
+}
+
 TEST_F(ScriptedReceptionTest, SectorStatusesAndDeletedDataAreStoredAsTheControllerReported) {
   // Track 0: R1 ok, R2 deleted, R3 data CRC (kept), R4 ID CRC (dropped), R5 missing
   // address mark (dropped), R6 FM 128 bytes; data back to back, 256 bytes each.
@@ -586,6 +644,28 @@ class StopOnText : public RecordingReceiver {
  private:
   std::string text_;
 };
+
+TEST_F(SimReceptionTest, ASixteenKibiByteSectorArrivesMarkedAsCutShort) {
+  // The client's reply has room for 16370 of its 16384 bytes.
+  BuiltDisk d;
+  d.tracks.resize(kTracks2D);
+  BuiltSector big = Sector(0, 1, 7);
+  d.tracks[0] = {big};
+  sim::SimOptions o = test::SampleSimOptions();
+  o.drives[0].disk = test::BuildD88Disk(d);
+  StartSim(o);
+  const std::string path = test::WriteTempFile({}, "cut");
+  ASSERT_TRUE(ReceiveInto(path, -1));
+  const Bytes got = ReadAll(path);
+  std::remove(path.c_str());
+  ASSERT_GE(got.size(), 688u + 16u);
+  const SectorHeader h = SectorHeader::Unpack(got.data() + 688);
+  EXPECT_EQ(h.n, 7);
+  EXPECT_EQ(h.status, kStatusDataCrc);
+  EXPECT_EQ(h.dataSize, kMaxPayload - 13);
+  EXPECT_TRUE(log_.Contains("セクタ 01 のデータが返信に収まらず 16370 / 16384 バイトで切れています. データ CRC エラーとして記録します.\n"))
+      << log_.Transcript();
+}
 
 TEST_F(SimReceptionTest, AStopMidDiskKeepsTheMarker) {
   StopOnText stopper("Track  10:");

@@ -188,7 +188,7 @@ TEST_F(RomTest, ShortBlocksAndUncreatableFilesAreFailuresThatNameTheFile) {
   };
   const Case cases[] = {
       {"short block", 4095, false, "n88.rom を受信できませんでした."},
-      {"temporary file in the way", 4096, true, "n88.rom.tmp を作れません."},
+      {"temporary file in the way", 4096, true, "n88.rom.tmp を作れません. Is a directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

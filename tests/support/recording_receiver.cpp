@@ -38,6 +38,16 @@ void RecordingReceiver::JobEnded() {
   ended_.notify_all();
 }
 
+bool RecordingReceiver::AnswersAutomatically() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return automatic_;
+}
+
+void RecordingReceiver::SetAnswersAutomatically(bool automatic) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  automatic_ = automatic;
+}
+
 void RecordingReceiver::ScriptAnswers(std::vector<Answer> answers) {
   std::lock_guard<std::mutex> lock(mutex_);
   script_.assign(answers.begin(), answers.end());

@@ -30,11 +30,15 @@ class RecordingReceiver : public LogReceiver {
   Answer Ask(const std::string& text) override;
   void ShowError(const std::string& text) override;
   void JobEnded() override;
+  bool AnswersAutomatically() const override;
 
   // Answers for the next prompts, in order; once used up every prompt gets
   // `fallback` (Cancel unless changed).
   void ScriptAnswers(std::vector<Answer> answers);
   void SetFallbackAnswer(Answer answer);
+  // Whether the answers count as given in advance (as --yes gives them) rather than
+  // by a person at the prompt; false unless changed.
+  void SetAnswersAutomatically(bool automatic);
 
   std::vector<LogEntry> Entries() const;
   // The log as the user would have it: pieces joined, a line ended by "\n" and a
@@ -64,6 +68,7 @@ class RecordingReceiver : public LogReceiver {
   std::vector<LogEntry> entries_;
   std::deque<Answer> script_;
   Answer fallback_ = Answer::Cancel;
+  bool automatic_ = false;
   std::vector<std::string> prompts_;
   std::vector<std::string> errorBoxes_;
   int jobEnds_ = 0;
