@@ -1,11 +1,15 @@
-// The command line's small argument parser, shared by every subcommand: long options
-// ("--name VALUE", "--name=VALUE", flags), positional arguments, and the link
-// options that every command talking to the PC-8801 takes.
+// The command line's options, shared by every subcommand: long options ("--name VALUE",
+// "--name=VALUE", flags) read with CLI11, positional arguments, and the link options
+// that every command talking to the PC-8801 takes.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace rz::cli {
 
@@ -33,6 +37,13 @@ struct ParsedArgs {
 // keeps its last value. False with `error` set on failure.
 bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
                ParsedArgs& out, std::string& error);
+
+// The steps of ParseArgs for a caller that decorates the parser in between (the help
+// texts): declares `specs` on `parser`, positional words going to `positional`; then
+// parses `args` with it.
+void DeclareOptions(CLI::App& parser, const std::vector<OptionSpec>& specs, std::vector<std::string>& positional);
+bool RunParser(CLI::App& parser, const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+               std::vector<std::string>& positional, ParsedArgs& out, std::string& error);
 
 // A whole decimal number (optional sign, digits only, within int); false otherwise.
 bool ParseInt(const std::string& text, int& value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/sim_options_parse.h"
+#include "rz_version.h"
 #include "sim/virtual_client.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cmd.help) {
+    std::fputs("rudazezu2-sim " RZ_VERSION "\n", stdout);
     std::fputs(SimUsage(), stdout);
     return 0;
   }

@@ -7,6 +7,7 @@
 
 #include "cli/text_width.h"
 #include "image/d88.h"
+#include "rz_version.h"
 #include "support/cli_process.h"
 
 namespace rz::test {
@@ -40,6 +41,12 @@ TEST(CliUsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong) {
       {{"upload-client", "--file"}, "needs a value"},
       {{"upload-loader", "--rate", "38400"}, "--rate takes 9600 or 19200"},
       {{"ports", "--verbose"}, "unknown option: --verbose"},
+      // Values joined with "=" are judged as values given apart.
+      {{"read", "a.d88", "--drive=3"}, "--drive takes 1 or 2"},
+      {{"write", "a.d88", "--disk=0"}, "--disk takes a disk number from 1"},
+      {{"hello", "--rate=4800"}, "--rate takes 9600 or 19200"},
+      {{"hello", "--yes=true"}, "takes no value"},
+      {{"list", "--bogus=1", "a.d88"}, "unknown option: --bogus"},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -54,7 +61,7 @@ TEST(CliUsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong) {
 TEST(CliUsageTest, HelpAndVersion) {
   CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "rudazezu2-cli 1.1.2\n");
+  EXPECT_EQ(version.out, "rudazezu2-cli " RZ_VERSION "\n");
 
   CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.exitCode, 0);

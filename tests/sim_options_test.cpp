@@ -82,6 +82,8 @@ TEST(SimOptions, ParsesTheCommandLine) {
       {"--rom-mask", "256"},
       {"--fault", "drop"},
       {"--frobnicate"},
+      {"--protect=yes"},
+      {"--pace=fast"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
@@ -89,6 +91,21 @@ TEST(SimOptions, ParsesTheCommandLine) {
     EXPECT_FALSE(ParseSimCommandLine(args, c, error));
     EXPECT_FALSE(error.empty());
   }
+  // A value joined with "=" counts as one given apart; options act in their order.
+  SimCommandLine joined;
+  ASSERT_TRUE(ParseSimCommandLine({"--pace=9600", "--link=/tmp/y", "--disk=" + folder.File("two.d88") + ":2",
+                                   "--fault=drop@3", "--fault", "noack@4"},
+                                  joined, error))
+      << error;
+  EXPECT_EQ(joined.options.paceRate, 9600);
+  EXPECT_EQ(joined.linkPath, "/tmp/y");
+  EXPECT_EQ(joined.options.drives[0].disk, blank);
+  ASSERT_EQ(joined.options.faults.size(), 2u);
+  EXPECT_EQ(joined.options.faults[1].kind, FaultKind::NoAck);
+  SimCommandLine emptied;
+  ASSERT_TRUE(ParseSimCommandLine({"--disk", folder.File("two.d88"), "--no-disk"}, emptied, error)) << error;
+  EXPECT_TRUE(emptied.options.drives[0].disk.empty());
+
   SimCommandLine none;
   ASSERT_TRUE(ParseSimCommandLine({"--no-disk"}, none, error));
   EXPECT_TRUE(none.options.drives[0].disk.empty());
