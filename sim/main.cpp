@@ -2,6 +2,7 @@
 // without the machine.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
   }
   const std::string device = client.devicePath();
   if (!cmd.linkPath.empty()) {
-    ::unlink(cmd.linkPath.c_str());
+    struct stat st {};
+    if (::lstat(cmd.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(cmd.linkPath.c_str());
     if (::symlink(device.c_str(), cmd.linkPath.c_str()) != 0) {
       std::fprintf(stderr, "rudazezu2-sim: cannot make the link %s\n", cmd.linkPath.c_str());
       return 1;

@@ -1,5 +1,7 @@
 #include "sim/sim_options_parse.h"
 
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -119,12 +121,23 @@ bool ApplyOption(const std::string& a, const std::string& v, SimCommandLine& out
   if (a == "--help") {
     out.help = true;
   } else if (a == "--link") {
+    // The link replaces only an earlier link: a typo must not delete a file.
+    struct stat st {};
+    if (::lstat(v.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      error = "--link: " + v + " exists and is not a symbolic link; it is left as it is";
+      return false;
+    }
     out.linkPath = v;
   } else if (a == "--disk" || a == "--disk2") {
     int n = 1;
     std::string path = v;
     const size_t colon = v.rfind(':');
-    if (colon != std::string::npos && colon + 1 < v.size() && ToInt(v.substr(colon + 1), n, 1, 1 << 20)) {
+    if (colon != std::string::npos && colon + 1 < v.size() &&
+        v.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      if (!ToInt(v.substr(colon + 1), n, 1, 1 << 20)) {
+        error = a + ": bad disk number " + v.substr(colon + 1) + " (disks count from 1)";
+        return false;
+      }
       path.resize(colon);
     }
     if (!LoadDiskFromFile(path, n, o.drives[a == "--disk" ? 0 : 1].disk, error)) return false;
@@ -176,6 +189,14 @@ bool ApplyOption(const std::string& a, const std::string& v, SimCommandLine& out
     }
     o.faults.push_back(f);
   } else if (a == "--record") {
+    // The disk is recorded only at the end: a folder that is not there must be said now.
+    const size_t slash = v.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : v.substr(0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (v.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "--record: the folder " + folder + " does not exist";
+      return false;
+    }
     o.recordFile = v;
   } else if (a == "--verbose") {
     o.verbose = true;
