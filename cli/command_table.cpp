@@ -272,6 +272,7 @@ int Main(int argc, char** argv) {
     return kExitDone;
   }
   if (first == "--version") {
+    if (words.size() > 1) return UsageError("", "unexpected argument: " + words[1]);
     std::printf("%s %s\n", kProgramName, RZ_VERSION);
     return kExitDone;
   }

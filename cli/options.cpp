@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <strings.h>
+#include <unistd.h>
 
 #include "link/sio.h"
 
@@ -138,16 +139,15 @@ std::vector<OptionSpec> LinkOptionSpecs() {
 bool ReadLinkOptions(const ParsedArgs& args, LinkOptions& out, std::string& error) {
   out = LinkOptions{};
   if (args.Has("device")) {
-    out.device = args.Value("device");
-    if (out.device.empty()) {
+    if (args.Value("device").empty()) {
       error = "--device needs a path";
       return false;
     }
+    // Commands may change folder before they open the line (roms --out, uploads).
+    out.device = AbsolutePath(args.Value("device"));
   }
   if (args.Has("port")) {
-    // Port 0 is accepted here and fails when the line is opened, as the window's
-    // setting would; negative numbers and numbers beyond COM256 are not port numbers.
-    if (!ParseInt(args.Value("port"), out.port) || out.port < 0 || out.port > 256) {
+    if (!ParseInt(args.Value("port"), out.port) || out.port < 1 || out.port > 256) {
       error = "--port takes a COM port number from 1 to 256: " + args.Value("port");
       return false;
     }
@@ -178,6 +178,13 @@ bool ReadDrive(const ParsedArgs& args, int& drive, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return path;
+  return std::string(here) + "/" + path;
 }
 
 std::string DeviceLabel(const LinkOptions& link) {

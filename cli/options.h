@@ -66,6 +66,10 @@ bool ReadLinkOptions(const ParsedArgs& args, LinkOptions& out, std::string& erro
 // --drive 1|2 (default 1); false with `error` on another value.
 bool ReadDrive(const ParsedArgs& args, int& drive, std::string& error);
 
+// `path` made absolute against the current folder (not resolved further, so a link
+// stays a link); empty and absolute paths as they are.
+std::string AbsolutePath(const std::string& path);
+
 // The device the options name, for messages: the explicit path, the default device of
 // the port number, or a note that the port number names no device.
 std::string DeviceLabel(const LinkOptions& link);
