@@ -179,7 +179,11 @@ TEST(CliOptionsTest, ColumnWidthsOfJapaneseText) {
     std::string text;
     int width;
   } cases[] = {{"", 0},          {"GAME", 4},         {"ゲーム", 6},   {"ﾃﾞｨｽｸ名", 7},
-               {"漢字ABC", 7},   {"\\x85", 4},        {"ＡＢ", 4}};
+               {"漢字ABC", 7},   {"\\x85", 4},        {"ＡＢ", 4},
+               // Control characters keep one column each; characters beyond the
+               // Japanese ranges count as the terminal counts them.
+               {"A\x1b\x7f", 3}, {"😀", 2},         {"e\u0301", 1},
+               {"한글", 4}};
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
   EXPECT_EQ(PadToWidth("ゲーム", 8), "ゲーム  ");
   EXPECT_EQ(PadToWidth("LONGNAME", 4), "LONGNAME");
