@@ -6,7 +6,6 @@
 #include "cli/commands.h"
 #include "rz_version.h"
 
-
 namespace rz::cli {
 
 namespace {
@@ -169,8 +168,7 @@ class CommandHelpFormatter : public CLI::FormatterBase {
   std::string make_help(const CLI::App* parser, std::string, CLI::AppFormatMode) const override {
     std::string help = std::string("usage: ") + kProgramName + " " + info_.name + " " + info_.synopsis + "\n\n" +
                        info_.details + GroupLines(*parser, kCommandOptionGroup);
-    const std::string line = GroupLines(*parser, kLineOptionGroup);
-    if (!line.empty()) help += std::string("\n") + kLineOptionGroup + ":\n" + line;
+    if (!GroupLines(*parser, kLineOptionGroup).empty()) help += "\n" + LineOptionsHelp(*parser);
     return help;
   }
   static constexpr const char* kCommandOptionGroup = "Options";
