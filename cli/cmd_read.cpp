@@ -45,6 +45,11 @@ int CmdRead(const std::vector<std::string>& args) {
   settings.protect = parsed.Has("protect");
   if (Utf8ToSjis(settings.diskField).size() > 16)
     std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
+  // Characters Shift-JIS has no code for are stored as "?": they do not come back.
+  if (SjisToUtf8(Utf8ToSjis(settings.diskField)) != settings.diskField)
+    std::fprintf(stderr,
+                 "rudazezu2-cli: read: the disk name has characters that Shift-JIS cannot hold; "
+                 "they will be stored as \"?\"\n");
 
   TerminalReceiver receiver(DetectTerminal(link.yes));
   TrackMapRecorder map;

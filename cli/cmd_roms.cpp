@@ -45,8 +45,8 @@ int CmdRoms(const std::vector<std::string>& args) {
   LinkOptions link;
   std::string error;
   if (!ReadLinkOptions(parsed, link, error)) return UsageError("roms", error);
-  std::string folder = parsed.Value("out", ".");
-  if (folder.empty()) return UsageError("roms", "--out needs a folder");
+  if (parsed.Has("out") && parsed.Value("out").empty()) return UsageError("roms", "--out needs a folder");
+  const std::string folder = AbsolutePath(parsed.Value("out", "."));
   // The files go into the process's current folder, as they do from the window.
   if (!MakeFolders(folder, error) || ::chdir(folder.c_str()) != 0) {
     if (error.empty()) error = "cannot enter " + folder + ": " + std::strerror(errno);

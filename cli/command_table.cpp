@@ -1,110 +1,206 @@
 #include <cstdio>
-#include <cstring>
+#include <memory>
+
+#include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-
-#ifndef RZ_VERSION
-#define RZ_VERSION "1.1.2"
-#endif
+#include "rz_version.h"
 
 namespace rz::cli {
 
 namespace {
 
-constexpr const char* kLinkHelp =
-    "Line options:\n"
-    "  --port N          COM port number N (1-256); its device is /dev/ttyS(N-1)\n"
-    "                    unless --device is given (default 1)\n"
-    "  --device PATH     the serial device to open (the port number stays 1 unless\n"
-    "                    --port is given; it shows in the connection line)\n"
-    "  --rate 9600|19200 the line's bit rate (default 19200)\n"
-    "  --fast, --no-fast let track and ROM replies come at twice the rate when the\n"
-    "                    client can (default --fast; needs 19200)\n"
-    "  --verbose         write the diagnostic lines too\n"
-    "  --yes             answer OK to every prompt (insert a disk, start an upload)\n";
-
-const std::vector<CommandInfo> kCommands = {
-    {"hello", "[line options]",
-     "connect to the client program and show what it reported",
-     "Connects to the client program on the PC-8801, shows its version, drives,\n"
-     "optional ROMs and whether fast reception will be used, then ends the session.\n",
-     CmdHello},
-    {"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--map] [line options]",
-     "read the floppy in a drive and append it to a D88 file",
-     "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
-     "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
-     "existing file and lacks it).\n"
-     "  --name NAME       the disk name stored in the image (at most 16 bytes in\n"
-     "                    Shift-JIS; longer names are cut)\n"
-     "  --protect         mark the new disk write-protected\n"
-     "  --drive 1|2       the PC-8801 drive (default 1)\n"
-     "  --media M         auto (let the client find out), 2d, 2dd or 2hd (default auto)\n"
-     "  --map, --no-map   print a map of the tracks after the log (default: only\n"
-     "                    when the output is a terminal)\n",
-     CmdRead},
-    {"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--map] [line options]",
-     "write disk N of a D88 file back to the floppy in a drive",
-     "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
-     "formatting every track anew.\n"
-     "  --disk N          the disk's number in the file (see `list`)\n"
-     "  --drive 1|2       the PC-8801 drive (default 1)\n"
-     "  --verify          read the floppy back afterwards and compare it with the\n"
-     "                    image, sector by sector (fails when a sector differs)\n"
-     "  --map, --no-map   print a map of the tracks after the log (default: only\n"
-     "                    when the output is a terminal)\n",
-     CmdWrite},
-    {"roms", "[--out DIR] [line options]",
-     "save the PC-8801's ROMs as ROM image files",
-     "Receives the PC-8801's ROMs into n88.rom, n80.rom, n88_0.rom ... n88_3.rom,\n"
-     "disk.rom and, when present, kanji1.rom, kanji2.rom, jisyo.rom, cdbios.rom.\n"
-     "  --out DIR         the folder for the files (created when missing; default:\n"
-     "                    the current folder)\n",
-     CmdRoms},
-    {"list", "FILE.D88",
-     "list the disks of a D88 file",
-     "Lists the disks of FILE.D88: number, name, write protection, media.\n"
-     "The list ends at an unfinished disk or a damaged chain; a last line says so.\n",
-     CmdList},
-    {"info", "FILE.D88 [--disk N]",
-     "show the track map of a disk in a D88 file",
-     "Shows disk N (default 1) of FILE.D88 as a map of its tracks, one character per\n"
-     "track (cylinder by head), with the counts of good, error and unformatted\n"
-     "tracks and the sectors of the tracks with errors.\n"
-     "  --disk N          the disk's number in the file (see `list`)\n",
-     CmdInfo},
-    {"upload-client", "[--file PATH] [line options]",
-     "send the client program pelko2.bas to a waiting PC-8801",
-     "Sends the BASIC client program to a PC-8801 that waits for it with\n"
-     "load \"COM:N81X\". Without --file, pelko2.bas is looked up (in any letter\n"
-     "case) in the current folder, then beside this program.\n"
-     "  --file PATH       the file to send instead\n",
-     CmdUploadClient},
-    {"upload-loader", "[--file PATH] [line options]",
-     "send the initial loader mivota.bas to a PC-8001mkII/SR in terminal mode",
-     "Sends the initial loader to a PC-8001mkII/SR in terminal mode, one byte at a\n"
-     "time. Without --file, mivota.bas is looked up (in any letter case) in the\n"
-     "current folder.\n"
-     "  --file PATH       the file to send instead\n",
-     CmdUploadLoader},
-    {"ports", "[--lines PATH]",
-     "list this machine's serial ports and their COM numbers",
-     "Lists the serial ports of this machine with a description and, where one\n"
-     "applies, the COM port number (--port) that means the port by default; other\n"
-     "ports are used with --device PATH.\n"
-     "  --lines PATH      show the modem status lines (CTS, DSR, DCD) of one port\n",
-     CmdPorts},
+// The help of the options: the words that stand for an option in the help (empty:
+// the option is told together with another one) and the text, lines after the first
+// one indented under it.
+struct OptionHelp {
+  const char* name;
+  const char* label;
+  const char* text;
 };
 
-bool TakesLinkOptions(const CommandInfo& info) { return std::strstr(info.synopsis, "line options") != nullptr; }
+const std::vector<OptionHelp> kLineOptionHelp = {
+    {"port", "--port N",
+     "COM port number N (1-256); its device is /dev/ttyS(N-1)\n"
+     "unless --device is given (default 1)"},
+    {"device", "--device PATH",
+     "the serial device to open (the port number stays 1 unless\n"
+     "--port is given; it shows in the connection line)"},
+    {"rate", "--rate 9600|19200", "the line's bit rate (default 19200)"},
+    {"fast", "--fast, --no-fast",
+     "let track and ROM replies come at twice the rate when the\n"
+     "client can (default --fast; needs 19200)"},
+    {"no-fast", "", ""},
+    {"verbose", "--verbose", "write the diagnostic lines too"},
+    {"yes", "--yes", "answer OK to every prompt (insert a disk, start an upload)"},
+};
+
+constexpr const char* kLineOptionGroup = "Line options";
+
+const OptionHelp kDriveHelp = {"drive", "--drive 1|2", "the PC-8801 drive (default 1)"};
+const OptionHelp kMapHelp = {"map", "--map, --no-map",
+                             "print a map of the tracks after the log (default: only\n"
+                             "when the output is a terminal)"};
+const OptionHelp kNoMapHelp = {"no-map", "", ""};
+const OptionHelp kDiskNumberHelp = {"disk", "--disk N", "the disk's number in the file (see `list`)"};
+const OptionHelp kFileHelp = {"file", "--file PATH", "the file to send instead"};
+
+struct CommandText {
+  CommandInfo info;
+  std::vector<OptionHelp> options;
+};
+
+const std::vector<CommandText> kCommands = {
+    {{"hello", "[line options]",
+      "connect to the client program and show what it reported",
+      "Connects to the client program on the PC-8801, shows its version, drives,\n"
+      "optional ROMs and whether fast reception will be used, then ends the session.\n",
+      CmdHello},
+     {}},
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--map] [line options]",
+      "read the floppy in a drive and append it to a D88 file",
+      "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
+      "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
+      "existing file and lacks it).\n",
+      CmdRead},
+     {{"name", "--name NAME",
+       "the disk name stored in the image (at most 16 bytes in\n"
+       "Shift-JIS; longer names are cut)"},
+      {"protect", "--protect", "mark the new disk write-protected"},
+      kDriveHelp,
+      {"media", "--media M", "auto (let the client find out), 2d, 2dd or 2hd (default auto)"},
+      kMapHelp,
+      kNoMapHelp}},
+    {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--map] [line options]",
+      "write disk N of a D88 file back to the floppy in a drive",
+      "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
+      "formatting every track anew.\n",
+      CmdWrite},
+     {kDiskNumberHelp,
+      kDriveHelp,
+      {"verify", "--verify",
+       "read the floppy back afterwards and compare it with the\n"
+       "image, sector by sector (fails when a sector differs)"},
+      kMapHelp,
+      kNoMapHelp}},
+    {{"roms", "[--out DIR] [line options]",
+      "save the PC-8801's ROMs as ROM image files",
+      "Receives the PC-8801's ROMs into n88.rom, n80.rom, n88_0.rom ... n88_3.rom,\n"
+      "disk.rom and, when present, kanji1.rom, kanji2.rom, jisyo.rom, cdbios.rom.\n",
+      CmdRoms},
+     {{"out", "--out DIR",
+       "the folder for the files (created when missing; default:\n"
+       "the current folder)"}}},
+    {{"list", "FILE.D88",
+      "list the disks of a D88 file",
+      "Lists the disks of FILE.D88: number, name, write protection, media.\n"
+      "The list ends at an unfinished disk or a damaged chain; a last line says so.\n",
+      CmdList},
+     {}},
+    {{"info", "FILE.D88 [--disk N]",
+      "show the track map of a disk in a D88 file",
+      "Shows disk N (default 1) of FILE.D88 as a map of its tracks, one character per\n"
+      "track (cylinder by head), with the counts of good, error and unformatted\n"
+      "tracks and the sectors of the tracks with errors.\n",
+      CmdInfo},
+     {kDiskNumberHelp}},
+    {{"upload-client", "[--file PATH] [line options]",
+      "send the client program pelko2.bas to a waiting PC-8801",
+      "Sends the BASIC client program to a PC-8801 that waits for it with\n"
+      "load \"COM:N81X\". Without --file, pelko2.bas is looked up (in any letter\n"
+      "case) in the current folder, then beside this program.\n",
+      CmdUploadClient},
+     {kFileHelp}},
+    {{"upload-loader", "[--file PATH] [line options]",
+      "send the initial loader mivota.bas to a PC-8001mkII/SR in terminal mode",
+      "Sends the initial loader to a PC-8001mkII/SR in terminal mode, one byte at a\n"
+      "time. Without --file, mivota.bas is looked up (in any letter case) in the\n"
+      "current folder.\n",
+      CmdUploadLoader},
+     {kFileHelp}},
+    {{"ports", "[--lines PATH]",
+      "list this machine's serial ports and their COM numbers",
+      "Lists the serial ports of this machine with a description and, where one\n"
+      "applies, the COM port number (--port) that means the port by default; other\n"
+      "ports are used with --device PATH.\n",
+      CmdPorts},
+     {{"lines", "--lines PATH", "show the modem status lines (CTS, DSR, DCD) of one port"}}},
+};
+
+const std::vector<CommandInfo> kCommandInfos = [] {
+  std::vector<CommandInfo> infos;
+  for (const auto& c : kCommands) infos.push_back(c.info);
+  return infos;
+}();
+
+// One option's lines in the help: the label in a column of its own, the text beside it.
+std::string OptionLines(const std::string& label, const std::string& text) {
+  constexpr size_t kLabelWidth = 17;
+  std::string lines = "  " + label;
+  lines.append(label.size() < kLabelWidth ? kLabelWidth - label.size() : 0, ' ');
+  lines += ' ';
+  for (char c : text) {
+    lines += c;
+    if (c == '\n') lines.append(2 + kLabelWidth + 1, ' ');
+  }
+  return lines + "\n";
+}
+
+// The options of a group as the help shows them, in the order they were declared.
+std::string GroupLines(const CLI::App& parser, const std::string& group) {
+  std::string lines;
+  for (const CLI::Option* option : parser.get_options()) {
+    if (option->get_group() != group || option->get_option_text().empty()) continue;
+    lines += OptionLines(option->get_option_text(), option->get_description());
+  }
+  return lines;
+}
+
+std::string LineOptionsHelp(const CLI::App& parser) {
+  return std::string(kLineOptionGroup) + ":\n" + GroupLines(parser, kLineOptionGroup);
+}
+
+// The help of a command from its parser: the synopsis, what it does, its own options,
+// then the line options when it takes them.
+class CommandHelpFormatter : public CLI::FormatterBase {
+ public:
+  explicit CommandHelpFormatter(const CommandInfo& info) : info_(info) {}
+  std::string make_help(const CLI::App* parser, std::string, CLI::AppFormatMode) const override {
+    std::string help = std::string("usage: ") + kProgramName + " " + info_.name + " " + info_.synopsis + "\n\n" +
+                       info_.details + GroupLines(*parser, kCommandOptionGroup);
+    if (!GroupLines(*parser, kLineOptionGroup).empty()) help += "\n" + LineOptionsHelp(*parser);
+    return help;
+  }
+  static constexpr const char* kCommandOptionGroup = "Options";
+
+ private:
+  const CommandInfo& info_;
+};
+
+const CommandText* FindCommandText(const std::string& name) {
+  for (const auto& c : kCommands)
+    if (name == c.info.name) return &c;
+  return nullptr;
+}
+
+// Gives the declared options of `command` their help texts and groups.
+void DescribeOptions(CLI::App& parser, const CommandText& command) {
+  auto describe = [&](const OptionHelp& help, const char* group) {
+    if (CLI::Option* option = parser.get_option_no_throw(std::string("--") + help.name))
+      option->group(group)->option_text(help.label)->description(help.text);
+  };
+  for (const auto& help : command.options) describe(help, CommandHelpFormatter::kCommandOptionGroup);
+  for (const auto& help : kLineOptionHelp) describe(help, kLineOptionGroup);
+  parser.formatter(std::make_shared<CommandHelpFormatter>(command.info));
+}
 
 }  // namespace
 
-const std::vector<CommandInfo>& Commands() { return kCommands; }
+const std::vector<CommandInfo>& Commands() { return kCommandInfos; }
 
 const CommandInfo* FindCommand(const std::string& name) {
-  for (const auto& c : kCommands)
-    if (name == c.name) return &c;
-  return nullptr;
+  const CommandText* text = FindCommandText(name);
+  return text ? &text->info : nullptr;
 }
 
 void PrintProgramHelp(FILE* to) {
@@ -115,16 +211,15 @@ void PrintProgramHelp(FILE* to) {
                "program: reads floppies into D88 images, writes them back, saves ROMs,\n"
                "uploads the BASIC programs.\n\nCommands:\n",
                kProgramName, kProgramName);
-  for (const auto& c : kCommands) std::fprintf(to, "  %-14s %s\n", c.name, c.summary);
-  std::fprintf(to, "\n%s\n", kLinkHelp);
+  for (const auto& c : kCommands) std::fprintf(to, "  %-14s %s\n", c.info.name, c.info.summary);
+  CLI::App parser;
+  std::vector<std::string> positional;
+  DeclareOptions(parser, LinkOptionSpecs(), positional);
+  DescribeOptions(parser, kCommands.front());
+  std::fprintf(to, "\n%s\n", LineOptionsHelp(parser).c_str());
   std::fprintf(to,
                "Exit status: 0 done, 1 failed, refused or cancelled, 2 bad usage,\n"
                "130 stopped by Ctrl-C (a second Ctrl-C quits at once).\n");
-}
-
-void PrintCommandHelp(const CommandInfo& info, FILE* to) {
-  std::fprintf(to, "usage: %s %s %s\n\n%s", kProgramName, info.name, info.synopsis, info.details);
-  if (TakesLinkOptions(info)) std::fprintf(to, "\n%s", kLinkHelp);
 }
 
 int UsageError(const std::string& command, const std::string& error) {
@@ -142,10 +237,14 @@ int UsageError(const std::string& command, const std::string& error) {
 int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
                      std::vector<OptionSpec> specs, size_t positionals, ParsedArgs& out) {
   specs.push_back({"help", false});
+  CLI::App parser;
+  std::vector<std::string> positional;
+  DeclareOptions(parser, specs, positional);
+  DescribeOptions(parser, *FindCommandText(command));
   std::string error;
-  if (!ParseArgs(args, specs, out, error)) return UsageError(command, error);
+  if (!RunParser(parser, specs, args, positional, out, error)) return UsageError(command, error);
   if (out.Has("help")) {
-    PrintCommandHelp(*FindCommand(command), stdout);
+    std::fputs(parser.help().c_str(), stdout);
     return kExitDone;
   }
   if (out.positional.size() < positionals)
@@ -164,16 +263,14 @@ int Main(int argc, char** argv) {
   const std::string& first = words.front();
   if (first == "--help" || first == "-h" || first == "help") {
     if (first == "help" && words.size() > 1) {
-      if (const CommandInfo* info = FindCommand(words[1])) {
-        PrintCommandHelp(*info, stdout);
-        return kExitDone;
-      }
+      if (const CommandInfo* info = FindCommand(words[1])) return info->run({"--help"});
       return UsageError("", "unknown command: " + words[1]);
     }
     PrintProgramHelp(stdout);
     return kExitDone;
   }
   if (first == "--version") {
+    if (words.size() > 1) return UsageError("", "unexpected argument: " + words[1]);
     std::printf("%s %s\n", kProgramName, RZ_VERSION);
     return kExitDone;
   }

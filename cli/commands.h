@@ -44,9 +44,8 @@ int ParseCommandArgs(const std::string& command, const std::vector<std::string>&
 // Reports a usage error of `command` on stderr; returns 2.
 int UsageError(const std::string& command, const std::string& error);
 
-// Prints the program's help (stdout) or a command's help.
+// Prints the program's help.
 void PrintProgramHelp(FILE* to);
-void PrintCommandHelp(const CommandInfo& info, FILE* to);
 
 // The whole program: dispatches to the subcommand and returns the exit status.
 int Main(int argc, char** argv);

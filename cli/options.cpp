@@ -2,10 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <strings.h>
+#include <unistd.h>
 
 #include "link/sio.h"
 
@@ -24,54 +28,94 @@ const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::stri
   return nullptr;
 }
 
-}  // namespace
-
-bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
-               ParsedArgs& out, std::string& error) {
-  out = ParsedArgs{};
+// CLI11 reads "--name=" as "--name" and then takes the next word as the value, and it
+// lets a flag accept "=true". An empty inline value stays an empty value here, and a
+// flag takes no value at all.
+bool PrepareWords(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+                  std::vector<std::string>& words, std::string& error) {
+  words.clear();
   bool optionsEnded = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (optionsEnded || word.size() < 2 || word.compare(0, 2, "--") != 0) {
-      if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-        error = "unknown option: " + word;
-        return false;
-      }
-      out.positional.push_back(word);
+  for (const std::string& word : args) {
+    if (word == "--") optionsEnded = true;
+    const size_t eq = word.find('=');
+    if (optionsEnded || word.compare(0, 2, "--") != 0 || eq == std::string::npos) {
+      words.push_back(word);
       continue;
     }
-    if (word == "--") {
-      optionsEnded = true;
-      continue;
-    }
-    std::string name = word.substr(2);
-    std::string value;
-    bool inlineValue = false;
-    if (auto eq = name.find('='); eq != std::string::npos) {
-      value = name.substr(eq + 1);
-      name.resize(eq);
-      inlineValue = true;
-    }
+    const std::string name = word.substr(2, eq - 2);
     const OptionSpec* option = FindSpec(specs, name);
     if (!option) {
       error = "unknown option: --" + name;
       return false;
     }
-    if (option->takesValue) {
-      if (!inlineValue) {
-        if (i + 1 >= args.size()) {
-          error = "option --" + name + " needs a value";
-          return false;
-        }
-        value = args[++i];
-      }
-    } else if (inlineValue) {
+    if (!option->takesValue) {
       error = "option --" + name + " takes no value";
       return false;
     }
-    out.values[name] = value;
+    if (eq + 1 == word.size()) {
+      words.push_back("--" + name);
+      words.emplace_back();
+    } else {
+      words.push_back(word);
+    }
   }
   return true;
+}
+
+}  // namespace
+
+void DeclareOptions(CLI::App& parser, const std::vector<OptionSpec>& specs, std::vector<std::string>& positional) {
+  parser.set_help_flag();  // --help is one of the specs where a command takes it
+  parser.allow_extras();   // unknown options are reported in our words below
+  parser.add_option("arguments", positional);
+  for (const auto& s : specs) {
+    if (s.takesValue) {
+      parser.add_option("--" + s.name)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    } else {
+      parser.add_flag("--" + s.name);
+    }
+  }
+}
+
+bool RunParser(CLI::App& parser, const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+               std::vector<std::string>& positional, ParsedArgs& out, std::string& error) {
+  out = ParsedArgs{};
+  std::vector<std::string> words;
+  if (!PrepareWords(args, specs, words, error)) return false;
+  std::reverse(words.begin(), words.end());  // CLI11 takes the words from the back
+  try {
+    parser.parse(words);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--name: 1 required TEXT missing": a value option at the end of the words.
+    const std::string what = e.what();
+    error = "option " + what.substr(0, what.find(':')) + " needs a value";
+    return false;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+  for (const std::string& word : parser.remaining()) {
+    // CLI11 keeps the "--" that ended the options among the words it did not take.
+    if (word != "--" && word.size() > 1 && word[0] == '-') {
+      error = "unknown option: " + word.substr(0, word.find('='));
+      return false;
+    }
+  }
+  out.positional = positional;
+  for (const auto& s : specs) {
+    const CLI::Option* option = parser.get_option("--" + s.name);
+    if (option->count() == 0) continue;
+    out.values[s.name] = s.takesValue ? option->results().back() : std::string{};
+  }
+  return true;
+}
+
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
+               ParsedArgs& out, std::string& error) {
+  CLI::App parser;
+  std::vector<std::string> positional;
+  DeclareOptions(parser, specs, positional);
+  return RunParser(parser, specs, args, positional, out, error);
 }
 
 bool ParseInt(const std::string& text, int& value) {
@@ -88,23 +132,22 @@ bool ParseInt(const std::string& text, int& value) {
 }
 
 std::vector<OptionSpec> LinkOptionSpecs() {
-  return {{"device", true}, {"port", true},     {"rate", true}, {"fast", false},
+  return {{"port", true},     {"device", true},   {"rate", true}, {"fast", false},
           {"no-fast", false}, {"verbose", false}, {"yes", false}};
 }
 
 bool ReadLinkOptions(const ParsedArgs& args, LinkOptions& out, std::string& error) {
   out = LinkOptions{};
   if (args.Has("device")) {
-    out.device = args.Value("device");
-    if (out.device.empty()) {
+    if (args.Value("device").empty()) {
       error = "--device needs a path";
       return false;
     }
+    // Commands may change folder before they open the line (roms --out, uploads).
+    out.device = AbsolutePath(args.Value("device"));
   }
   if (args.Has("port")) {
-    // Port 0 is accepted here and fails when the line is opened, as the window's
-    // setting would; negative numbers and numbers beyond COM256 are not port numbers.
-    if (!ParseInt(args.Value("port"), out.port) || out.port < 0 || out.port > 256) {
+    if (!ParseInt(args.Value("port"), out.port) || out.port < 1 || out.port > 256) {
       error = "--port takes a COM port number from 1 to 256: " + args.Value("port");
       return false;
     }
@@ -135,6 +178,13 @@ bool ReadDrive(const ParsedArgs& args, int& drive, std::string& error) {
     return false;
   }
   return true;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[PATH_MAX];
+  if (!::getcwd(here, sizeof here)) return path;
+  return std::string(here) + "/" + path;
 }
 
 std::string DeviceLabel(const LinkOptions& link) {

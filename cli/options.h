@@ -1,11 +1,15 @@
-// The command line's small argument parser, shared by every subcommand: long options
-// ("--name VALUE", "--name=VALUE", flags), positional arguments, and the link
-// options that every command talking to the PC-8801 takes.
+// The command line's options, shared by every subcommand: long options ("--name VALUE",
+// "--name=VALUE", flags) read with CLI11, positional arguments, and the link options
+// that every command talking to the PC-8801 takes.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace rz::cli {
 
@@ -34,6 +38,13 @@ struct ParsedArgs {
 bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs,
                ParsedArgs& out, std::string& error);
 
+// The steps of ParseArgs for a caller that decorates the parser in between (the help
+// texts): declares `specs` on `parser`, positional words going to `positional`; then
+// parses `args` with it.
+void DeclareOptions(CLI::App& parser, const std::vector<OptionSpec>& specs, std::vector<std::string>& positional);
+bool RunParser(CLI::App& parser, const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
+               std::vector<std::string>& positional, ParsedArgs& out, std::string& error);
+
 // A whole decimal number (optional sign, digits only, within int); false otherwise.
 bool ParseInt(const std::string& text, int& value);
 
@@ -54,6 +65,10 @@ bool ReadLinkOptions(const ParsedArgs& args, LinkOptions& out, std::string& erro
 
 // --drive 1|2 (default 1); false with `error` on another value.
 bool ReadDrive(const ParsedArgs& args, int& drive, std::string& error);
+
+// `path` made absolute against the current folder (not resolved further, so a link
+// stays a link); empty and absolute paths as they are.
+std::string AbsolutePath(const std::string& path);
 
 // The device the options name, for messages: the explicit path, the default device of
 // the port number, or a note that the port number names no device.

@@ -1,5 +1,8 @@
 #include "cli/text_width.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -7,13 +10,28 @@ namespace rz::cli {
 
 namespace {
 
-bool IsWide(uint32_t c) {
-  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-         (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-         (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+// The character widths of a UTF-8 locale: C.UTF-8 comes with the C library itself;
+// null when the system has none. Made once and only read afterwards.
+locale_t Utf8Locale() {
+  static const locale_t kLocale = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
+      if (locale_t loc = ::newlocale(LC_CTYPE_MASK, name, locale_t{})) return loc;
+    return locale_t{};
+  }();
+  return kLocale;
+}
+
+// Columns of one character as the terminal's C library counts them. Control
+// characters (which the tables show escaped) keep one column, and without a UTF-8
+// locale every character counts one.
+int Columns(uint32_t c) {
+  const locale_t loc = Utf8Locale();
+  if (!loc) return 1;
+  // The thread's own locale for the call, so the program's locale stays as it is.
+  const locale_t before = ::uselocale(loc);
+  const int w = ::wcwidth(static_cast<wchar_t>(c));
+  ::uselocale(before);
+  return w < 0 ? 1 : w;
 }
 
 }  // namespace
@@ -30,7 +48,7 @@ int DisplayWidth(const std::string& utf8) {
     for (size_t k = 1; k < len && i + k < utf8.size(); ++k)
       c = (c << 6) | (static_cast<uint8_t>(utf8[i + k]) & 0x3Fu);
     i += len;
-    width += IsWide(c) ? 2 : 1;
+    width += Columns(c);
   }
   return width;
 }

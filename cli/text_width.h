@@ -5,8 +5,9 @@
 
 namespace rz::cli {
 
-// Terminal columns of a UTF-8 text: 2 for wide (CJK, full-width) characters, 1 for
-// the others, half-width katakana included.
+// Terminal columns of a UTF-8 text as wcwidth counts them in a UTF-8 locale: 2 for
+// wide (CJK, full-width) characters, 1 for the others, half-width katakana included;
+// a control character or a byte that is not UTF-8 counts 1.
 int DisplayWidth(const std::string& utf8);
 
 // `utf8` followed by blanks up to `width` columns.

@@ -59,6 +59,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   const int code = link->Connect(port, rate, s.fast, s.device);
   if (code != 0) {
     LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
+    if (!link->port.openFailure().empty()) LogPrint("%s\n", link->port.openFailure().c_str());
     return false;
   }
 

@@ -53,23 +53,29 @@ struct DirCloser {
 };
 
 bool Upload(const UploadKind& kind, int port, int rate, const std::string& device, const std::string& fileName) {
-  sio line;
-  if (line.Open(port, rate, device) != 0) {
-    LogPrint("通信デバイスの初期化に失敗しました.\n");
-    return false;
-  }
-  if (AskUserText(kind.prompt) != Answer::Ok) return false;
-
+  // The file first: no point in asking the user to prepare the machine for a file
+  // that is not there.
   const std::string path = fileName.empty() ? FindFileNoCase("", kind.defaultName) : fileName;
   FileIO file;
   if (!path.empty()) file.Open(path, FileIO::ReadOnly);
   file.Seek(0, 2);
   const int32_t size = file.Tell();
   if (size <= 0) {
-    LogPrint("%s", kind.missingText);
+    if (fileName.empty())
+      LogPrint("%s", kind.missingText);
+    else
+      LogPrint("%sが見つかりません.\n", fileName.c_str());
     return false;
   }
   file.Seek(0, 0);
+
+  sio line;
+  if (line.Open(port, rate, device) != 0) {
+    LogPrint("通信デバイスの初期化に失敗しました.\n");
+    if (!line.openFailure().empty()) LogPrint("%s\n", line.openFailure().c_str());
+    return false;
+  }
+  if (AskUserText(kind.prompt) != Answer::Ok) return false;
 
   const auto total = static_cast<uint64_t>(size);
   uint64_t remaining = total;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -128,20 +129,56 @@ int PerByteAllowance(int rate) {
 
 sio::~sio() { Close(); }
 
+namespace {
+
+// The reason an open of `device` failed with `error`, in a line for the log.
+std::string OpenFailureText(const std::string& device, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return "デバイス " + device + " がありません.";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return "デバイス " + device + " を使う権限がありません.";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return "デバイス " + device + " はほかのプログラムが使用中です.";
+    case ENOTTY:
+    case EISDIR:
+      return device + " はシリアルポートではありません.";
+    default:
+      return "デバイス " + device + " を開けません(" + std::strerror(error) + ").";
+  }
+}
+
+}  // namespace
+
 int sio::Open(int port, int rate, const std::string& device) {
   if (IsOpen()) Close();
-  if (port < 1) return kBadPortNumber;
+  openFailure_.clear();
+  if (port < 1) {
+    openFailure_ = "ポート番号 " + std::to_string(port) + " はありません(1〜256).";
+    return kBadPortNumber;
+  }
   device_ = device.empty() ? DefaultDevicePath(port) : device;
   readConstant_ = 2000;
   int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return kOpenFailed;
+  if (fd < 0) {
+    openFailure_ = OpenFailureText(device_, errno);
+    return kOpenFailed;
+  }
   // Exclusive use: an advisory lock that every program of ours honours, and the
   // terminal's own exclusive mode for everyone else.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    openFailure_ = OpenFailureText(device_, errno);
     ::close(fd);
     return kOpenFailed;
   }
   if (!::isatty(fd)) {
+    openFailure_ = OpenFailureText(device_, ENOTTY);
     ::close(fd);
     return kLineRefused;
   }
@@ -149,6 +186,7 @@ int sio::Open(int port, int rate, const std::string& device) {
   fd_ = fd;
   if (!SetLineRate(rate)) {
     Close();
+    openFailure_ = OpenFailureText(device_, ENOTTY);
     return kLineRefused;
   }
   int dtr = TIOCM_DTR;

@@ -42,6 +42,10 @@ class sio {
   // 0 opened; 2 port number below 1; 3 the device failed to open or is in use;
   // 4 the device refused the line settings (not a serial port or pseudo-terminal).
   int Open(int port, int rate, const std::string& device = {});
+  // Why the last Open failed, as a line for the log naming the device and the cause
+  // (no such device, no permission, in use by another program, not a serial port);
+  // empty after a good Open.
+  const std::string& openFailure() const { return openFailure_; }
   // Waits for written bytes to leave, discards unread input, closes. Always 0.
   int Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -83,6 +87,7 @@ class sio {
 
   int fd_ = -1;
   std::string device_;
+  std::string openFailure_;
   int rate_ = 9600;
   int readConstant_ = 2000;
   // Bytes already read from the device but not yet handed out.

@@ -2,6 +2,7 @@
 // without the machine.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sim/sim_options_parse.h"
+#include "rz_version.h"
 #include "sim/virtual_client.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (cmd.help) {
+    std::fputs("rudazezu2-sim " RZ_VERSION "\n", stdout);
     std::fputs(SimUsage(), stdout);
     return 0;
   }
@@ -40,7 +43,8 @@ int main(int argc, char** argv) {
   }
   const std::string device = client.devicePath();
   if (!cmd.linkPath.empty()) {
-    ::unlink(cmd.linkPath.c_str());
+    struct stat st {};
+    if (::lstat(cmd.linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(cmd.linkPath.c_str());
     if (::symlink(device.c_str(), cmd.linkPath.c_str()) != 0) {
       std::fprintf(stderr, "rudazezu2-sim: cannot make the link %s\n", cmd.linkPath.c_str());
       return 1;

@@ -1,8 +1,13 @@
 #include "sim/sim_options_parse.h"
 
+#include <sys/stat.h>
+
+#include <CLI/CLI.hpp>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "image/d88.h"
 
@@ -86,105 +91,162 @@ bool LoadDiskFromFile(const std::string& path, int number, std::vector<uint8_t>&
   }
 }
 
-bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error) {
+namespace {
+
+struct SimOption {
+  const char* names;  // as CLI11 takes them
+  bool takesValue;
+};
+
+const SimOption kSimOptions[] = {
+    {"-h,--help", false},    {"--link", true},        {"--disk", true},       {"--disk2", true},
+    {"--no-disk", false},    {"--insert-after", true}, {"--protect", false},   {"--roms", true},
+    {"--rom-mask", true},    {"--version", true},     {"--2d-only", false},   {"--fixed-rate", false},
+    {"--pace", true},        {"--track-ms", true},    {"--upload-into", true}, {"--xoff-after", true},
+    {"--xoff-ms", true},     {"--fault", true},       {"--record", true},     {"-v,--verbose", false},
+};
+
+// One option as the command line gave it, in the order given: later ones act on what
+// earlier ones set (--no-disk after --disk empties the drive again).
+bool ApplyOption(const std::string& a, const std::string& v, SimCommandLine& out, bool& protect, int& insertAfter,
+                 std::string& error) {
   SimOptions& o = out.options;
-  o.drives[0].disk = VirtualClient::SampleDisk();
-  bool protect = false;
-  int insertAfter = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      v = args[++i];
-      return true;
-    };
-    auto number = [&](int& v, int lo, int hi) {
-      std::string s;
-      if (!value(s)) return false;
-      if (!ToInt(s, v, lo, hi)) {
-        error = a + ": bad number " + s;
-        return false;
-      }
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      out.help = true;
-    } else if (a == "--link") {
-      if (!value(out.linkPath)) return false;
-    } else if (a == "--disk" || a == "--disk2") {
-      if (!value(v)) return false;
-      int n = 1;
-      const size_t colon = v.rfind(':');
-      if (colon != std::string::npos && colon + 1 < v.size() && ToInt(v.substr(colon + 1), n, 1, 1 << 20)) {
-        v.resize(colon);
-      }
-      if (!LoadDiskFromFile(v, n, o.drives[a == "--disk" ? 0 : 1].disk, error)) return false;
-    } else if (a == "--no-disk") {
-      o.drives[0].disk.clear();
-    } else if (a == "--insert-after") {
-      if (!number(insertAfter, 0, 1 << 20)) return false;
-    } else if (a == "--protect") {
-      protect = true;
-    } else if (a == "--roms") {
-      if (!value(o.romFolder)) return false;
-    } else if (a == "--rom-mask") {
-      int m = 0;
-      if (!value(v)) return false;
-      char* end = nullptr;
-      const long x = std::strtol(v.c_str(), &end, 0);
-      if (*end != '\0' || x < 0 || x > 255) {
-        error = "--rom-mask: bad mask " + v;
-        return false;
-      }
-      m = static_cast<int>(x);
-      o.romMask = static_cast<uint8_t>(m);
-    } else if (a == "--version") {
-      if (!value(v)) return false;
-      const size_t dot = v.find('.');
-      int major = 0, minor = 0;
-      if (dot == std::string::npos || !ToInt(v.substr(0, dot), major, 0, 255) ||
-          !ToInt(v.substr(dot + 1), minor, 0, 255)) {
-        error = "--version: expected MAJ.MIN, got " + v;
-        return false;
-      }
-      o.versionMajor = static_cast<uint8_t>(major);
-      o.versionMinor = static_cast<uint8_t>(minor);
-    } else if (a == "--2d-only") {
-      o.hdDrives = 0;
-    } else if (a == "--fixed-rate") {
-      o.variableRate = 0;
-    } else if (a == "--pace") {
-      if (!number(o.paceRate, 0, 1 << 24)) return false;
-    } else if (a == "--track-ms") {
-      if (!number(o.trackReadMillis, 0, 1 << 24)) return false;
-    } else if (a == "--upload-into") {
-      if (!value(o.uploadFile)) return false;
-    } else if (a == "--xoff-after") {
-      if (!number(o.xoffAfterBytes, 0, 1 << 30)) return false;
-    } else if (a == "--xoff-ms") {
-      if (!number(o.xoffMillis, 0, 1 << 30)) return false;
-    } else if (a == "--fault") {
-      if (!value(v)) return false;
-      Fault f{FaultKind::CorruptChar};
-      if (!ParseFault(v, f)) {
-        error = "--fault: expected KIND@K[:MS][xCOUNT], got " + v;
-        return false;
-      }
-      o.faults.push_back(f);
-    } else if (a == "--record") {
-      if (!value(o.recordFile)) return false;
-    } else if (a == "--verbose" || a == "-v") {
-      o.verbose = true;
-    } else {
-      error = "unknown option " + a;
+  auto number = [&](int& n, int lo, int hi) {
+    if (!ToInt(v, n, lo, hi)) {
+      error = a + ": bad number " + v;
       return false;
     }
+    return true;
+  };
+  if (a == "--help") {
+    out.help = true;
+  } else if (a == "--link") {
+    // The link replaces only an earlier link: a typo must not delete a file.
+    struct stat st {};
+    if (::lstat(v.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+      error = "--link: " + v + " exists and is not a symbolic link; it is left as it is";
+      return false;
+    }
+    out.linkPath = v;
+  } else if (a == "--disk" || a == "--disk2") {
+    int n = 1;
+    std::string path = v;
+    const size_t colon = v.rfind(':');
+    if (colon != std::string::npos && colon + 1 < v.size() &&
+        v.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+      if (!ToInt(v.substr(colon + 1), n, 1, 1 << 20)) {
+        error = a + ": bad disk number " + v.substr(colon + 1) + " (disks count from 1)";
+        return false;
+      }
+      path.resize(colon);
+    }
+    if (!LoadDiskFromFile(path, n, o.drives[a == "--disk" ? 0 : 1].disk, error)) return false;
+  } else if (a == "--no-disk") {
+    o.drives[0].disk.clear();
+  } else if (a == "--insert-after") {
+    return number(insertAfter, 0, 1 << 20);
+  } else if (a == "--protect") {
+    protect = true;
+  } else if (a == "--roms") {
+    o.romFolder = v;
+  } else if (a == "--rom-mask") {
+    char* end = nullptr;
+    const long x = std::strtol(v.c_str(), &end, 0);
+    if (v.empty() || *end != '\0' || x < 0 || x > 255) {
+      error = "--rom-mask: bad mask " + v;
+      return false;
+    }
+    o.romMask = static_cast<uint8_t>(x);
+  } else if (a == "--version") {
+    const size_t dot = v.find('.');
+    int major = 0, minor = 0;
+    if (dot == std::string::npos || !ToInt(v.substr(0, dot), major, 0, 255) ||
+        !ToInt(v.substr(dot + 1), minor, 0, 255)) {
+      error = "--version: expected MAJ.MIN, got " + v;
+      return false;
+    }
+    o.versionMajor = static_cast<uint8_t>(major);
+    o.versionMinor = static_cast<uint8_t>(minor);
+  } else if (a == "--2d-only") {
+    o.hdDrives = 0;
+  } else if (a == "--fixed-rate") {
+    o.variableRate = 0;
+  } else if (a == "--pace") {
+    return number(o.paceRate, 0, 1 << 24);
+  } else if (a == "--track-ms") {
+    return number(o.trackReadMillis, 0, 1 << 24);
+  } else if (a == "--upload-into") {
+    o.uploadFile = v;
+  } else if (a == "--xoff-after") {
+    return number(o.xoffAfterBytes, 0, 1 << 30);
+  } else if (a == "--xoff-ms") {
+    return number(o.xoffMillis, 0, 1 << 30);
+  } else if (a == "--fault") {
+    Fault f{FaultKind::CorruptChar};
+    if (!ParseFault(v, f)) {
+      error = "--fault: expected KIND@K[:MS][xCOUNT], got " + v;
+      return false;
+    }
+    o.faults.push_back(f);
+  } else if (a == "--record") {
+    // The disk is recorded only at the end: a folder that is not there must be said now.
+    const size_t slash = v.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : v.substr(0, slash == 0 ? 1 : slash);
+    struct stat st {};
+    if (v.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      error = "--record: the folder " + folder + " does not exist";
+      return false;
+    }
+    o.recordFile = v;
+  } else if (a == "--verbose") {
+    o.verbose = true;
   }
-  for (DriveState& d : o.drives) {
+  return true;
+}
+
+}  // namespace
+
+bool ParseSimCommandLine(const std::vector<std::string>& args, SimCommandLine& out, std::string& error) {
+  out.options.drives[0].disk = VirtualClient::SampleDisk();
+  CLI::App parser;
+  parser.set_help_flag();
+  parser.allow_extras();
+  for (const SimOption& option : kSimOptions) {
+    if (option.takesValue) {
+      parser.add_option(option.names)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    } else {
+      parser.add_flag(option.names)->disable_flag_override();
+    }
+  }
+  std::vector<std::string> words(args.rbegin(), args.rend());  // CLI11 takes the words from the back
+  try {
+    parser.parse(words);
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--pace: 1 required TEXT missing" or "protect was given a disallowed flag override"
+    const std::string what = e.what();
+    if (what.find("flag override") != std::string::npos)
+      error = "--" + what.substr(0, what.find(' ')) + " takes no value";
+    else
+      error = what.substr(0, what.find(':')) + " needs a value";
+    return false;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+  if (!parser.remaining().empty()) {
+    error = "unknown option " + parser.remaining().front();
+    return false;
+  }
+  bool protect = false;
+  int insertAfter = 0;
+  std::map<const CLI::Option*, size_t> used;  // the results of each option taken so far
+  for (const CLI::Option* option : parser.parse_order()) {
+    const std::string name = "--" + option->get_lnames().front();
+    const size_t index = used[option]++;
+    const std::string value = index < option->results().size() ? option->results()[index] : std::string{};
+    if (!ApplyOption(name, value, out, protect, insertAfter, error)) return false;
+  }
+  for (DriveState& d : out.options.drives) {
     d.writeProtected = protect;
     d.insertAfterPrompts = insertAfter;
   }

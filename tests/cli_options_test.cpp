@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -66,8 +67,8 @@ TEST(CliOptionsTest, ReadsTheLineOptionsAndRefusesBadValues) {
       {{"--device", "/dev/ttyUSB0"}, true, 1, 19200, true, false, false, "/dev/ttyUSB0", "/dev/ttyUSB0"},
       {{"--device", "/dev/ttyUSB0", "--port", "7"}, true, 7, 19200, true, false, false, "/dev/ttyUSB0",
        "/dev/ttyUSB0"},
-      {{"--port", "0"}, true, 0, 19200, true, false, false, "", "COM0 (no such port)"},
       {{"--port", "256", "--fast"}, true, 256, 19200, true, false, false, "", "/dev/ttyS255"},
+      {{"--port", "0"}, false},  // COM ports count from 1
       {{"--port", "-1"}, false},
       {{"--port", "257"}, false},
       {{"--port", "1x"}, false},
@@ -95,6 +96,26 @@ TEST(CliOptionsTest, ReadsTheLineOptionsAndRefusesBadValues) {
     EXPECT_EQ(link.yes, c.yes) << label;
     EXPECT_EQ(link.device, c.device) << label;
     EXPECT_EQ(DeviceLabel(link), c.label) << label;
+  }
+}
+
+// A device path is taken against the folder the command was started in, since roms and
+// the uploads may change folder before the line is opened.
+TEST(CliOptionsTest, ARelativeDevicePathIsTakenAgainstTheStartingFolder) {
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  struct Case {
+    std::string given, expected;
+  } cases[] = {{"pc88", std::string(here) + "/pc88"},
+               {"sub/pc88", std::string(here) + "/sub/pc88"},
+               {"/dev/ttyUSB0", "/dev/ttyUSB0"}};
+  for (const auto& c : cases) {
+    ParsedArgs parsed;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({"--device", c.given}, LinkOptionSpecs(), parsed, error)) << error;
+    LinkOptions link;
+    ASSERT_TRUE(ReadLinkOptions(parsed, link, error)) << error;
+    EXPECT_EQ(link.device, c.expected) << c.given;
   }
 }
 
@@ -158,7 +179,11 @@ TEST(CliOptionsTest, ColumnWidthsOfJapaneseText) {
     std::string text;
     int width;
   } cases[] = {{"", 0},          {"GAME", 4},         {"ゲーム", 6},   {"ﾃﾞｨｽｸ名", 7},
-               {"漢字ABC", 7},   {"\\x85", 4},        {"ＡＢ", 4}};
+               {"漢字ABC", 7},   {"\\x85", 4},        {"ＡＢ", 4},
+               // Control characters keep one column each; characters beyond the
+               // Japanese ranges count as the terminal counts them.
+               {"A\x1b\x7f", 3}, {"😀", 2},         {"e\u0301", 1},
+               {"한글", 4}};
   for (const auto& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
   EXPECT_EQ(PadToWidth("ゲーム", 8), "ゲーム  ");
   EXPECT_EQ(PadToWidth("LONGNAME", 4), "LONGNAME");

@@ -1,7 +1,9 @@
 // The CLI binary against the virtual PC-8801 client: hello, a read / list / write
 // round trip, refusals, prompts without a terminal, uploads, ROMs and Ctrl-C.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,7 +242,8 @@ TEST_F(CliSessionTest, AnUploadWithoutItsFileOrWithoutConsentSendsNothing) {
     const char* logPart;
   } cases[] = {
       {{"upload-client", "--yes"}, "PELKO2.BASが見つかりません."},
-      {{"upload-loader", "--yes", "--file", "absent.bas"}, "MIVOTA.BASが見つかりません."},
+      {{"upload-loader", "--yes", "--file", "absent.bas"}, "absent.basが見つかりません."},
+      {{"upload-client", "--file", "nonexist.bas"}, "nonexist.basが見つかりません."},
       {{"upload-loader"}, "-> Cancel (no terminal"},
   };
   for (const auto& c : cases) {
@@ -267,6 +270,44 @@ TEST_F(CliSessionTest, RomsGoIntoTheOutputFolder) {
   EXPECT_EQ(ReadBytes(dir.File("sub/roms/n88.rom")).size(), 32768u);
   EXPECT_EQ(ReadBytes(dir.File("sub/roms/disk.rom")).size(), 8192u);
   EXPECT_EQ(ReadBytes(dir.File("n88.rom")).size(), 0u);
+}
+
+// A device named relative to the starting folder is still the same device after roms
+// went into its output folder.
+TEST_F(CliSessionTest, ARelativeDevicePathSurvivesTheChangeOfFolder) {
+  TempFolder dir;
+  StartSim();
+  ASSERT_EQ(::symlink(device().c_str(), dir.File("pc88").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* file;
+  } cases[] = {
+      {{"roms", "--out", "roms", "--device", "pc88"}, "roms/n88.rom"},
+      {{"roms", "--out=sub/roms", "--device=./pc88"}, "sub/roms/n88.rom"},
+  };
+  for (const auto& c : cases) {
+    CliResult r = RunCli(c.args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << c.file << "\n" << r.out << r.err;
+    EXPECT_EQ(ReadBytes(dir.File(c.file)).size(), 32768u);
+  }
+}
+
+// A device that another program holds is named as busy, after the usual line.
+TEST_F(CliSessionTest, ADeviceInUseIsSaidToBeInUse) {
+  StartSim();
+  const int fd = ::open(device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"hello", "--device", device()}, {"roms", "--out", "r", "--device", device()}}) {
+    TempFolder dir;
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << args[0] << "\n" << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "通信デバイスの初期化に失敗しました(-1).\nデバイス " + device() +
+                               " はほかのプログラムが使用中です.\n"))
+        << args[0] << "\n" << r.out;
+  }
+  ::close(fd);
 }
 
 TEST_F(CliSessionTest, CtrlCStopsAReadCleanlyAndLeavesTheDiskUnfinished) {

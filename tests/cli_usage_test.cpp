@@ -7,6 +7,7 @@
 
 #include "cli/text_width.h"
 #include "image/d88.h"
+#include "rz_version.h"
 #include "support/cli_process.h"
 
 namespace rz::test {
@@ -26,6 +27,9 @@ TEST(CliUsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong) {
       {{"read", "a.d88", "--rate", "4800"}, "--rate takes 9600 or 19200"},
       {{"read", "a.d88", "--port", "x"}, "--port takes a COM port number"},
       {{"read", "a.d88", "--port", "-2"}, "--port takes a COM port number"},
+      {{"hello", "--port", "0"}, "--port takes a COM port number from 1 to 256: 0"},
+      {{"upload-loader", "--port", "0", "--yes"}, "--port takes a COM port number"},
+      {{"--version", "extra"}, "unexpected argument: extra"},
       {{"read", "a.d88", "--fast", "--no-fast"}, "exclude each other"},
       {{"read", "a.d88", "--name"}, "needs a value"},
       {{"read", "a.d88", "--disk", "1"}, "unknown option: --disk"},
@@ -40,6 +44,12 @@ TEST(CliUsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong) {
       {{"upload-client", "--file"}, "needs a value"},
       {{"upload-loader", "--rate", "38400"}, "--rate takes 9600 or 19200"},
       {{"ports", "--verbose"}, "unknown option: --verbose"},
+      // Values joined with "=" are judged as values given apart.
+      {{"read", "a.d88", "--drive=3"}, "--drive takes 1 or 2"},
+      {{"write", "a.d88", "--disk=0"}, "--disk takes a disk number from 1"},
+      {{"hello", "--rate=4800"}, "--rate takes 9600 or 19200"},
+      {{"hello", "--yes=true"}, "takes no value"},
+      {{"list", "--bogus=1", "a.d88"}, "unknown option: --bogus"},
   };
   for (const auto& c : cases) {
     std::string label;
@@ -54,7 +64,7 @@ TEST(CliUsageTest, BadUsageExitsWithTwoAndSaysWhatIsWrong) {
 TEST(CliUsageTest, HelpAndVersion) {
   CliResult version = RunCli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, "rudazezu2-cli 1.1.2\n");
+  EXPECT_EQ(version.out, "rudazezu2-cli " RZ_VERSION "\n");
 
   CliResult help = RunCli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -73,31 +83,52 @@ TEST(CliUsageTest, ALineThatDoesNotOpenFailsAndNamesTheDevice) {
   WriteBytes(dir.File("plain-file"), {0, 1, 2});
   const std::string missing = dir.File("no-such-tty");
   const std::string regular = dir.File("plain-file");
+  WriteBytes(dir.File("pelko2.bas"), {'1', '0'});
+  WriteBytes(dir.File("mivota.bas"), {'1', '0'});
+  const std::string noDevice = "デバイス " + missing + " がありません.";
+  const std::string notSerial = regular + " はシリアルポートではありません.";
   struct Case {
     std::vector<std::string> args;
     std::string device;  // as stderr names it
     const char* logLine;
+    std::string cause;  // the line after it
   } cases[] = {
-      {{"hello", "--port", "0"}, "COM0", "通信デバイスの初期化に失敗しました(-1)."},
-      {{"hello", "--device", missing}, missing, "通信デバイスの初期化に失敗しました(-1)."},
-      {{"hello", "--device", regular}, regular, "通信デバイスの初期化に失敗しました(-1)."},
-      {{"read", dir.File("x"), "--device", regular, "--yes"}, regular, "通信デバイスの初期化に失敗しました(-1)."},
-      {{"read", dir.File("x"), "--port", "0"}, "COM0", "通信デバイスの初期化に失敗しました(-1)."},
+      {{"hello", "--device", missing}, missing, "通信デバイスの初期化に失敗しました(-1).", noDevice},
+      {{"hello", "--device", regular}, regular, "通信デバイスの初期化に失敗しました(-1).", notSerial},
+      {{"read", dir.File("x"), "--device", regular, "--yes"}, regular, "通信デバイスの初期化に失敗しました(-1).",
+       notSerial},
       {{"write", dir.File("x"), "--disk", "1", "--device", missing}, missing,
-       "通信デバイスの初期化に失敗しました(-1)."},
-      {{"roms", "--out", dir.File("roms"), "--device", missing}, missing, "通信デバイスの初期化に失敗しました(-1)."},
-      {{"upload-client", "--device", missing, "--yes"}, missing, "通信デバイスの初期化に失敗しました."},
-      {{"upload-loader", "--port", "0", "--yes"}, "COM0", "通信デバイスの初期化に失敗しました."},
+       "通信デバイスの初期化に失敗しました(-1).", noDevice},
+      {{"roms", "--out", dir.File("roms"), "--device", missing}, missing, "通信デバイスの初期化に失敗しました(-1).",
+       noDevice},
+      {{"upload-client", "--device", missing, "--yes"}, missing, "通信デバイスの初期化に失敗しました.", noDevice},
+      {{"upload-loader", "--device", regular, "--yes"}, regular, "通信デバイスの初期化に失敗しました.", notSerial},
   };
   for (const auto& c : cases) {
     CliResult r = RunCli(c.args, dir.path());
     const std::string label = c.args[0] + " " + c.device;
     EXPECT_EQ(r.exitCode, 1) << label << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find(c.logLine), std::string::npos) << label << "\n" << r.out;
+    EXPECT_NE(r.out.find(std::string(c.logLine) + "\n" + c.cause + "\n"), std::string::npos) << label << "\n" << r.out;
     EXPECT_NE(r.err.find(c.device), std::string::npos) << label << "\n" << r.err;
   }
   // Nothing was created for a reception whose line never opened.
   EXPECT_TRUE(ReadBytes(dir.File("x.D88")).empty());
+}
+
+// A disk name that Shift-JIS cannot hold is said to be stored with "?" before the job
+// starts, as an over-long one is said to be cut.
+TEST(CliUsageTest, ANameShiftJisCannotHoldIsSaidBeforeTheJob) {
+  TempFolder dir;
+  struct Case {
+    const char* name;
+    bool warned;
+  } cases[] = {{"GAME", false}, {"ゲーム", false}, {"ﾃﾞｨｽｸ?", false}, {"😀", true}, {"한글", true}, {"A\xff", true}};
+  for (const auto& c : cases) {
+    CliResult r = RunCli({"read", dir.File("x"), "--name", c.name, "--device", dir.File("no-such-tty")});
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_EQ(r.err.find("cannot hold; they will be stored as \"?\"") != std::string::npos, c.warned)
+        << c.name << "\n" << r.err;
+  }
 }
 
 // --- list ---

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "rz_version.h"
 #include "support/cli_process.h"
 
 namespace rz::test {

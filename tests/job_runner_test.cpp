@@ -20,6 +20,7 @@
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
 #include "support/sim_fixture.h"
+#include "support/work_folder.h"
 
 namespace rz {
 namespace {
@@ -107,6 +108,11 @@ struct ConnectFailCase {
 };
 
 TEST_F(JobRunnerTest, ConnectionLineThenThePortFailure) {
+  // The uploads look at their file first: it is there, so the port is what fails.
+  test::WorkFolder work("rz_jobport_");
+  ASSERT_TRUE(work.ok());
+  std::ofstream(work.path() + "/pelko2.bas") << "10";
+  std::ofstream(work.path() + "/mivota.bas") << "10";
   const ConnectFailCase cases[] = {
       {kModeReceiveRoms, 0, 0, "通信ポート 1, 9600 bps で接続します.", "通信デバイスの初期化に失敗しました(-1)."},
       {kModeReceiveDisk, 0, 1, "通信ポート 1, 19200 bps で接続します.", "通信デバイスの初期化に失敗しました(-1)."},
@@ -122,8 +128,9 @@ TEST_F(JobRunnerTest, ConnectionLineThenThePortFailure) {
     s.rateIndex = c.rateIndex;
     s.device = "/nonexistent/tty";
     EXPECT_EQ(RunJob(s), JobOutcome::Failed);
-    // The connection line is followed by an empty line.
-    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.connectionLine, c.failureLine}));
+    // The connection line is followed by an empty line; the failure by its cause.
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>(
+                                {c.connectionLine, c.failureLine, "デバイス /nonexistent/tty がありません."}));
     EXPECT_TRUE(log_.ErrorBoxes().empty());
     EXPECT_TRUE(log_.JobEndWasLast());
   }

@@ -1,5 +1,9 @@
 // The command line of the virtual client.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "sim/sim_options_parse.h"
 #include "support/cli_process.h"
@@ -54,7 +58,7 @@ TEST(SimOptions, ParsesTheCommandLine) {
   std::string error;
   ASSERT_TRUE(ParseSimCommandLine({"--disk2", folder.File("two.d88") + ":2", "--protect", "--insert-after", "2",
                                    "--version", "2.7", "--2d-only", "--fixed-rate", "--rom-mask", "0x0F", "--pace",
-                                   "19200", "--fault", "stall@2:100", "--link", "/tmp/x", "--record", "r.d88"},
+                                   "19200", "--fault", "stall@2:100", "--link", folder.File("x"), "--record", "r.d88"},
                                   cmd, error))
       << error;
   const SimOptions& o = cmd.options;
@@ -70,7 +74,7 @@ TEST(SimOptions, ParsesTheCommandLine) {
   EXPECT_EQ(o.paceRate, 19200);
   ASSERT_EQ(o.faults.size(), 1u);
   EXPECT_EQ(o.faults[0].millis, 100);
-  EXPECT_EQ(cmd.linkPath, "/tmp/x");
+  EXPECT_EQ(cmd.linkPath, folder.File("x"));
   EXPECT_EQ(o.recordFile, "r.d88");
 
   const std::vector<std::vector<std::string>> bad = {
@@ -82,6 +86,8 @@ TEST(SimOptions, ParsesTheCommandLine) {
       {"--rom-mask", "256"},
       {"--fault", "drop"},
       {"--frobnicate"},
+      {"--protect=yes"},
+      {"--pace=fast"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);
@@ -89,9 +95,66 @@ TEST(SimOptions, ParsesTheCommandLine) {
     EXPECT_FALSE(ParseSimCommandLine(args, c, error));
     EXPECT_FALSE(error.empty());
   }
+  // A value joined with "=" counts as one given apart; options act in their order.
+  SimCommandLine joined;
+  ASSERT_TRUE(ParseSimCommandLine({"--pace=9600", "--link=" + folder.File("y"), "--disk=" + folder.File("two.d88") + ":2",
+                                   "--fault=drop@3", "--fault", "noack@4"},
+                                  joined, error))
+      << error;
+  EXPECT_EQ(joined.options.paceRate, 9600);
+  EXPECT_EQ(joined.linkPath, folder.File("y"));
+  EXPECT_EQ(joined.options.drives[0].disk, blank);
+  ASSERT_EQ(joined.options.faults.size(), 2u);
+  EXPECT_EQ(joined.options.faults[1].kind, FaultKind::NoAck);
+  SimCommandLine emptied;
+  ASSERT_TRUE(ParseSimCommandLine({"--disk", folder.File("two.d88"), "--no-disk"}, emptied, error)) << error;
+  EXPECT_TRUE(emptied.options.drives[0].disk.empty());
+
   SimCommandLine none;
   ASSERT_TRUE(ParseSimCommandLine({"--no-disk"}, none, error));
   EXPECT_TRUE(none.options.drives[0].disk.empty());
+}
+
+// What the command line would harm or misname is refused before anything starts:
+// an existing file in the link's place, a recording into a folder that is not there,
+// disk number 0.
+TEST(SimOptions, RefusesWhatWouldHarmOrMisleadAndExitsWithTwo) {
+  test::TempFolder folder;
+  test::WriteBytes(folder.File("keep.txt"), {'K'});
+  test::WriteBytes(folder.File("disk.d88"), VirtualClient::SampleDisk());
+  ASSERT_EQ(::symlink("/nowhere", folder.File("old-link").c_str()), 0);
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    const char* errorPart;
+  } cases[] = {
+      {{"--link", folder.File("keep.txt")}, false, "is not a symbolic link"},
+      {{"--link", folder.File("old-link")}, true, ""},
+      {{"--link", folder.File("new-link")}, true, ""},
+      {{"--record", folder.File("no-folder/r.d88")}, false, "no-folder does not exist"},
+      {{"--record", folder.File("keep.txt/r.d88")}, false, "does not exist"},
+      {{"--record", folder.File("r.d88")}, true, ""},
+      {{"--disk", folder.File("disk.d88") + ":0"}, false, "bad disk number 0"},
+      {{"--disk2", folder.File("disk.d88") + ":00"}, false, "bad disk number"},
+      {{"--disk", folder.File("disk.d88") + ":1"}, true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string label;
+    for (const auto& a : c.args) label += a + " ";
+    SCOPED_TRACE(label);
+    SimCommandLine cmd;
+    std::string error;
+    ASSERT_EQ(ParseSimCommandLine(c.args, cmd, error), c.ok) << error;
+    if (c.ok) continue;
+    EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    // The program itself: usage error, and the file in the link's place is untouched.
+    std::string command = std::string(RZ_SIM_PATH);
+    for (const auto& a : c.args) command += " '" + a + "'";
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+  }
+  EXPECT_EQ(test::ReadBytes(folder.File("keep.txt")), std::vector<uint8_t>({'K'}));
 }
 
 }  // namespace

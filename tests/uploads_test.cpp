@@ -109,9 +109,13 @@ TEST_F(UploadTest, ClientUploadSendsTheFileAsItIs) {
     if (c.fileName) WriteFile(c.fileName, content);
     StartUploadSim();
     EXPECT_EQ(UploadClient(1, 19200, device()), c.sent);
-    ASSERT_EQ(log_.Prompts().size(), 1u);
-    EXPECT_EQ(log_.Prompts()[0],
-              "88 にプログラムを転送します。\n88 で load \"COM:N81X\" というコマンドを実行してください。\n\nよろしいですか ?");
+    // The user is asked to prepare the machine only when there is a file to send.
+    const bool fileThere = c.fileName && c.size > 0;
+    ASSERT_EQ(log_.Prompts().size(), fileThere ? 1u : 0u);
+    if (fileThere) {
+      EXPECT_EQ(log_.Prompts()[0],
+                "88 にプログラムを転送します。\n88 で load \"COM:N81X\" というコマンドを実行してください。\n\nよろしいですか ?");
+    }
     EXPECT_EQ(ProgressLines(), c.progress);
     const auto lines = log_.Lines();
     if (c.lastLine) {
@@ -154,12 +158,44 @@ TEST_F(UploadTest, LoaderMissingAndAnExplicitName) {
 
 TEST_F(UploadTest, PortThatDoesNotOpenAsksNothing) {
   WriteFile("pelko2.bas", Pattern(10));
-  for (int port : {0, 1}) {
-    SCOPED_TRACE(port);
+  WriteFile("plain", Pattern(3));
+  const std::string missing = dir_ + "/no-such-device";
+  struct Case {
+    int port;
+    std::string device, cause;
+  } cases[] = {
+      {0, "", "ポート番号 0 はありません(1〜256)."},
+      {1, missing, "デバイス " + missing + " がありません."},
+      {1, dir_ + "/plain", dir_ + "/plain はシリアルポートではありません."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
     log_.Clear();
-    EXPECT_FALSE(UploadClient(port, 19200, port == 0 ? std::string() : dir_ + "/no-such-device"));
+    EXPECT_FALSE(UploadClient(c.port, 19200, c.device));
     EXPECT_TRUE(log_.Prompts().empty());
-    EXPECT_EQ(log_.Lines(), std::vector<std::string>({"通信デバイスの初期化に失敗しました."}));
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>({"通信デバイスの初期化に失敗しました.", c.cause}));
+  }
+}
+
+TEST_F(UploadTest, AMissingFileIsNamedBeforeTheLineOrTheUserIsBothered) {
+  struct Case {
+    const char* file;  // as given; nullptr: the default name
+    bool client;
+    const char* line;
+  } cases[] = {
+      {"nonexist.bas", true, "nonexist.basが見つかりません."},
+      {"nonexist.bas", false, "nonexist.basが見つかりません."},
+      {nullptr, true, "PELKO2.BASが見つかりません."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    log_.Clear();
+    // The device does not exist either: the file's absence is what must be said.
+    const std::string device = dir_ + "/no-such-device";
+    const std::string file = c.file ? c.file : "";
+    EXPECT_FALSE(c.client ? UploadClient(1, 19200, device, file) : UploadLoader(1, 19200, device, file));
+    EXPECT_TRUE(log_.Prompts().empty());
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.line}));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QStandardPaths>
 
+#include "rz_version.h"
 #include "ui/app_settings.h"
 #include "ui/demo_run.h"
 #include "ui/main_window.h"
@@ -11,11 +12,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("RUDAZEZU2");
-#ifdef RZ_VERSION
   QApplication::setApplicationVersion(RZ_VERSION);
-#else
-  QApplication::setApplicationVersion("1.1.2");
-#endif
   QFont font("Noto Sans CJK JP", 9);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);

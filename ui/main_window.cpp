@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include "rz_version.h"
 #include "ui/ids.h"
 
 namespace rz {
@@ -80,7 +81,7 @@ void MainWindow::ShowAbout() {
   QMessageBox box(this);
   box.setWindowTitle("RUDAZEZU2のﾊﾞｰｼﾞｮﾝ情報");
   box.setIconPixmap(windowIcon().pixmap(32, 32));
-  box.setText("RUDAZEZU2 Version 1.1.2");
+  box.setText("RUDAZEZU2 Version " RZ_VERSION);
   box.setStandardButtons(QMessageBox::Ok);
   form_->boxes().Show(box);
 }

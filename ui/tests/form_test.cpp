@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "support/ui_fixture.h"
+#include "rz_version.h"
 #include "ui/ids.h"
 #include "ui/log_list.h"
 #include "ui/up_down_buttons.h"
@@ -327,7 +328,7 @@ void FormTest::aboutBox() {
   w->command(kCmdAbout)->trigger();
   QCOMPARE(int(recorder.boxes.size()), 1);
   QCOMPARE(recorder.boxes[0].title, QString("RUDAZEZU2のﾊﾞｰｼﾞｮﾝ情報"));
-  QCOMPARE(recorder.boxes[0].text, QString("RUDAZEZU2 Version 1.1.2"));
+  QCOMPARE(recorder.boxes[0].text, QString("RUDAZEZU2 Version " RZ_VERSION));
 }
 
 }  // namespace rz::test
