@@ -49,6 +49,8 @@ class FormTest : public QObject {
   void logList();
   void topLine();
   void driveArrows();
+  void driveFromTheFileShownWhole_data();
+  void driveFromTheFileShownWhole();
   void documentCommandsLeaveFilesAlone();
   void fileDialogFillsFolderAndName();
   void aboutBox();
@@ -263,6 +265,34 @@ void FormTest::driveArrows() {
   QCOMPARE(recorder.boxes[0].text, QString("整数を入力してください。"));
   QCOMPARE(form->settings().drive, 2);
   QCOMPARE(form->settings().mediaIndex, 0);
+}
+
+// The drive box shows a value of the file that does not fit its one character whole;
+// the whole-number check at 実行 lets it through to the job.
+void FormTest::driveFromTheFileShownWhole_data() {
+  QTest::addColumn<int>("drive");
+  QTest::newRow("12") << 12;
+  QTest::newRow("-1") << -1;
+}
+
+void FormTest::driveFromTheFileShownWhole() {
+  QFETCH(int, drive);
+  Scratch scratch;
+  scratch.WriteIni({"COMMON/MODE=1", QString("PARAMETER/DRIVE=%1").arg(drive), kNoDevice});
+  BoxRecorder recorder;
+  auto w = MakeWindow(scratch, recorder);
+  MainForm* form = w->form();
+  QCOMPARE(Edit(form, kIdcDrive)->text(), QString::number(drive));
+  QVERIFY(ExecuteAndWait(form));
+  QVERIFY(recorder.boxes.empty());
+  QCOMPARE(form->lastJob().drive, drive);
+  // Once the user shortens it, typing is held to one digit again.
+  QLineEdit* box = Edit(form, kIdcDrive);
+  box->setFocus();
+  box->end(false);
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, "5");
+  QCOMPARE(box->text().size(), 1);
 }
 
 void FormTest::documentCommandsLeaveFilesAlone() {
