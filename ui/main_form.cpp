@@ -76,8 +76,8 @@ class DigitKeysOnly : public QObject {
       const QString text = key->text();
       const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
                          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-      if (typed && !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= '0' && c <= '9'; }))
-        return true;
+      auto digit = [](QChar c) { return c >= '0' && c <= '9'; };
+      if (typed && !std::all_of(text.begin(), text.end(), digit)) return true;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -159,7 +159,8 @@ void MainForm::BuildControls() {
   drive_->installEventFilter(new DigitKeysOnly(drive_));
   drive_->setAttribute(Qt::WA_InputMethodEnabled, false);
   for (QLineEdit* e : {diskFieldEdit_, drive_})
-    connect(e, &QLineEdit::textEdited, e, [e] { SetTypingLimit(e, e->property("typingLimit").toInt()); });
+    connect(e, &QLineEdit::textEdited, e,
+            [e] { SetTypingLimit(e, e->property("typingLimit").toInt()); });
   const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
   drive_->setFixedWidth(em * 2 + 8);
   for (QPushButton* b : {fileButton_, diskListButton_}) b->setFixedWidth(em * 2 + 4);
