@@ -77,6 +77,8 @@ bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded = nullptr, int* disksPas
 // Writes the name (UTF-8, converted to Shift-JIS and cut at 16 bytes) and the
 // write-protect byte into the disk at the file's base offset.
 bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect);
+// The same with the name given as Shift-JIS bytes.
+bool WriteDiskLabelBytes(FileIO& file, const std::string& sjisName, bool protect);
 
 // Clears the header bytes at and beyond the disk's first track data.
 void NormalizeHeader(uint8_t* header);

@@ -13,9 +13,13 @@ constexpr int kProtectOffset = 26;
 }  // namespace
 
 bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {
+  return WriteDiskLabelBytes(file, Utf8ToSjis(utf8Name), protect);
+}
+
+bool WriteDiskLabelBytes(FileIO& file, const std::string& sjisName, bool protect) {
   // Cut on a character boundary so that no half of a double-byte character is left
   // for the name's last byte; byte 16 (the name's end) is left as it is.
-  const std::string sjis = CutSjis(Utf8ToSjis(utf8Name), kNameBytes);
+  const std::string sjis = CutSjis(sjisName, kNameBytes);
   uint8_t name[kNameBytes] = {};
   // The name field is fixed-size and needs no terminator (a 16-byte name fills it).
   std::memcpy(name, sjis.data(), sjis.size());  // NOLINT(bugprone-not-null-terminated-result)

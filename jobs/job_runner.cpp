@@ -10,6 +10,7 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "jobs/disk_locate.h"
+#include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
@@ -85,7 +86,8 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       return false;
     }
     ok = link->ReceiveDiskImage(driveIndex, MediaCodeOf(s), *file);
-    if (ok && !WriteDiskLabel(*file, s.diskField, s.protect)) {
+    const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
+    if (ok && !WriteDiskLabelBytes(*file, name, s.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }

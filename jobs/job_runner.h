@@ -15,6 +15,9 @@ constexpr int kModeUploadLoader = 4;  // e
 struct JobSettings {
   int mode = 0;
   std::string diskField;  // disk name (mode 2, UTF-8) or disk number (mode 3)
+  // Mode 2: the disk name's Shift-JIS bytes as a front end's field holds them (codes
+  // without a character have no UTF-8 form); when empty, diskField is converted.
+  std::string diskNameSjis;
   std::string imageFile;  // relative to the current folder
   bool protect = false;
   int drive = 1;          // 1 or 2

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the window for the documentation. Starts the virtual client, runs the
 # real window under Xvfb through a disk read and a write-back of that disk with
-# verification (its hidden --autorun-demo option drives it), and saves
+# verification (the program rudazezu2-screenshots, the window with a script of its
+# own, drives it), and saves
 # main_window_job.png, main_window_done.png, track_map.png (the map after the read,
 # with a cell's tooltip), verify.png (after the verified write-back),
 # settings_dialog.png and disk_list.png into docs/screenshots/.
@@ -10,10 +11,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-}
 if [[ -z "$build" ]]; then
-  for b in "$root/build-ui" "$root/build"; do [[ -x "$b/ui/rudazezu2" ]] && build=$b && break; done
+  for b in "$root/build-ui" "$root/build"; do [[ -x "$b/ui/rudazezu2-screenshots" ]] && build=$b && break; done
 fi
-[[ -n "$build" && -x "$build/ui/rudazezu2" && -x "$build/rudazezu2-sim" ]] ||
-  { echo "build rudazezu2 and rudazezu2-sim first (cmake --build <dir> --target rudazezu2)" >&2; exit 1; }
+[[ -n "$build" && -x "$build/ui/rudazezu2-screenshots" && -x "$build/rudazezu2-sim" ]] ||
+  { echo "build rudazezu2-screenshots first (cmake --build <dir> --target rudazezu2-screenshots)" >&2; exit 1; }
 out=$root/docs/screenshots
 mkdir -p "$out"
 
@@ -35,7 +36,7 @@ done
 
 # The window keeps its INI file beside its executable: run a copy in the scratch folder.
 mkdir -p "$tmp/bin" "$tmp/work"
-cp "$build/ui/rudazezu2" "$tmp/bin/"
+cp "$build/ui/rudazezu2-screenshots" "$tmp/bin/"
 cat >"$tmp/bin/RUDAZEZU2.INI" <<INI
 [COMMON]
 MODE=2
@@ -55,5 +56,5 @@ OUTPUT=$tmp/work/
 COM1=$device
 INI
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$tmp/bin/rudazezu2" --autorun-demo "$out"
+xvfb-run -a -s "-screen 0 1024x768x24" "$tmp/bin/rudazezu2-screenshots" "$out"
 ls -l "$out"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (configuration in .clang-tidy, tests/.clang-tidy) over our own
-# sources: link/ jobs/ image/ cli/ sim/ ui/, the tests (tests/, ui/tests/ and their
-# support folders) and bench/. The window's generated moc files are left out, and so
+# sources: link/ jobs/ image/ cli/ sim/ ui/ ui/tools/, the tests (tests/, ui/tests/
+# and their support folders) and bench/. The window's generated moc files are left out, and so
 # is fuzz/, which only the clang fuzz build compiles.
 # Uses ./build/compile_commands.json, configuring ./build first if it is missing.
 # Exit status 0 only when clang-tidy reports nothing.
@@ -28,7 +28,7 @@ fi
 
 files=("$@")
 if ((${#files[@]} == 0)); then
-  for d in link jobs image cli sim ui tests tests/support ui/tests ui/tests/support bench; do
+  for d in link jobs image cli sim ui ui/tools tests tests/support ui/tests ui/tests/support bench; do
     for f in "$d"/*.cpp; do [ -e "$f" ] && files+=("$root/$f"); done
   done
 fi

@@ -21,6 +21,43 @@ int ParseLeadingInt(const std::string& text) {
   return static_cast<int>(negative ? -value : value);
 }
 
+bool ParseWholeNumber(const std::string& text, int& value) {
+  auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  size_t digits = begin;
+  if (digits < end && (text[digits] == '+' || text[digits] == '-')) ++digits;
+  if (digits == end) return false;
+  for (size_t i = digits; i < end; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  const int v = ParseLeadingInt(text.substr(begin, end - begin));
+  // The platform's reading takes a zero for a failure unless the text starts with '0'.
+  if (v == 0 && text[begin] != '0') return false;
+  value = v;
+  return true;
+}
+
+std::string TrimSjisBlanks(const std::string& sjis) {
+  size_t begin = std::string::npos;
+  size_t end = 0;
+  for (size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<uint8_t>(sjis[i]);
+    const bool pair = IsSjisLeadByte(b) && i + 1 < sjis.size() &&
+                      IsSjisTrailByte(static_cast<uint8_t>(sjis[i + 1]));
+    const size_t len = pair ? 2 : 1;
+    const bool blank = pair ? b == 0x81 && static_cast<uint8_t>(sjis[i + 1]) == 0x40
+                            : b == ' ' || (b >= '\t' && b <= '\r');
+    if (!blank) {
+      if (begin == std::string::npos) begin = i;
+      end = i + len;
+    }
+    i += len;
+  }
+  return begin == std::string::npos ? std::string() : sjis.substr(begin, end - begin);
+}
+
 std::string StepDiskNumber(const std::string& field, int delta) {
   long long n = static_cast<long long>(ParseLeadingInt(field)) - delta;
   n = std::clamp<long long>(n, 1, 999);

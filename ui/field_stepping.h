@@ -11,6 +11,15 @@ namespace rz {
 // instead of overflowing.
 int ParseLeadingInt(const std::string& text);
 
+// A whole number as the form's data exchange takes it: blanks around it, an optional
+// sign and digits, nothing else ("-0" is refused, as there). Saturates instead of
+// overflowing. False when the text is no whole number.
+bool ParseWholeNumber(const std::string& text, int& value);
+
+// Shift-JIS bytes without the blanks at either end (ASCII blanks and the full-width
+// space 0x81 0x40), taken character by character from the start.
+std::string TrimSjisBlanks(const std::string& sjis);
+
 // The delta is what the arrow proposes: -1 for the up arrow, +1 for the down arrow.
 
 // Disk number (mode 3): n - delta, kept within 1..999.

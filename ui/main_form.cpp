@@ -11,7 +11,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QKeyEvent>
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -47,6 +48,40 @@ std::string AppendImageExtension(const std::string& name) {
 bool IsAsciiLetter(QChar c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+// A field shows a text written by the program whole, even one longer than typing
+// allows; the typing limit (the property "typingLimit") is back once the user's
+// editing has made the text short enough.
+void ShowWhole(QLineEdit* edit, const QString& text) {
+  const int limit = edit->property("typingLimit").toInt();
+  edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+  edit->setText(text);
+}
+
+void SetTypingLimit(QLineEdit* edit, int limit) {
+  edit->setProperty("typingLimit", limit);
+  edit->setMaxLength(std::max<int>(limit, static_cast<int>(edit->text().size())));
+}
+
+// Typing in the drive box takes digits only; what the program shows there (a value
+// of the settings file such as -1) stays editable.
+class DigitKeysOnly : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const QString text = key->text();
+      const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      auto digit = [](QChar c) { return c >= '0' && c <= '9'; };
+      if (typed && !std::all_of(text.begin(), text.end(), digit)) return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -119,9 +154,13 @@ void MainForm::BuildControls() {
 
   outputFolder_->setMaxLength(kPathFieldLimit);
   imageFileEdit_->setMaxLength(kPathFieldLimit);
-  diskFieldEdit_->setMaxLength(kDiskNameLimit);
-  drive_->setMaxLength(1);
-  drive_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]?"), drive_));
+  SetTypingLimit(diskFieldEdit_, kDiskNameLimit);
+  SetTypingLimit(drive_, 1);
+  drive_->installEventFilter(new DigitKeysOnly(drive_));
+  drive_->setAttribute(Qt::WA_InputMethodEnabled, false);
+  for (QLineEdit* e : {diskFieldEdit_, drive_})
+    connect(e, &QLineEdit::textEdited, e,
+            [e] { SetTypingLimit(e, e->property("typingLimit").toInt()); });
   const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
   drive_->setFixedWidth(em * 2 + 8);
   for (QPushButton* b : {fileButton_, diskListButton_}) b->setFixedWidth(em * 2 + 4);
@@ -196,13 +235,13 @@ bool MainForm::ReadControls() {
   imageFile_ = imageFileEdit_->text();
   diskField_ = diskFieldEdit_->text();
   settings_.protect = protect_->isChecked() ? 1 : 0;
-  const QString drive = drive_->text().trimmed();
-  if (drive.isEmpty() || !drive.at(0).isDigit()) {
+  int drive = 0;
+  if (!ParseWholeNumber(drive_->text().toStdString(), drive)) {
     // The drive and the media keep their previous values; the command goes on.
     boxes_.Notice(this, kNotAWholeNumber);
     return false;
   }
-  settings_.drive = drive.toInt();
+  settings_.drive = drive;
   settings_.mediaIndex = media_->currentIndex();
   return true;
 }
@@ -213,15 +252,12 @@ void MainForm::WriteControls() {
   imageFileEdit_->setText(imageFile_);
   SetDiskFieldText(diskField_);
   protect_->setChecked(settings_.protect != 0);
-  drive_->setText(QString::number(settings_.drive));
+  ShowWhole(drive_, QString::number(settings_.drive));
   media_->setCurrentIndex(settings_.mediaIndex);
 }
 
 void MainForm::SetDiskFieldText(const QString& text) {
-  // A text written by the program may be longer than what typing allows.
-  const int limit = settings_.mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit;
-  diskFieldEdit_->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
-  diskFieldEdit_->setText(text);
+  ShowWhole(diskFieldEdit_, text);
   if (text != diskShown_) {
     diskShown_ = text;
     diskBytes_ = Utf8ToSjis(text.toStdString());
@@ -257,7 +293,7 @@ void MainForm::SelectMode(int mode) {
   emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
-  diskFieldEdit_->setMaxLength(mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
+  SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
 }
 
 bool MainForm::CheckFolder() {
@@ -295,6 +331,9 @@ void MainForm::Execute() {
   JobSettings job;
   job.mode = settings_.mode;
   job.diskField = diskField_.toStdString();
+  // The name's bytes as the field holds them: stepping can reach codes that have no
+  // character, and those must reach the image as they are.
+  if (job.mode == kModeReceiveDisk) job.diskNameSjis = TrimSjisBlanks(DiskFieldBytes());
   job.imageFile = imageFile_.toStdString();
   job.protect = settings_.protect != 0;
   job.drive = settings_.drive;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -42,7 +43,8 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
           this, &MainWindow::ShowAbout);
 
   // The document commands: the document holds nothing, so a new or opened document
-  // only sets the form up again, and saving has nothing to write.
+  // only sets the form up again (an open that ends without a file changes nothing),
+  // and saving has nothing to write.
   const struct { int id; QKeySequence key; } documentCommands[] = {
       {kCmdNewDocument, QKeySequence(Qt::CTRL | Qt::Key_N)},
       {kCmdOpenDocument, QKeySequence(Qt::CTRL | Qt::Key_O)},
@@ -55,7 +57,7 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
     commands_[c.id] = a;
   }
   connect(commands_[kCmdNewDocument], &QAction::triggered, this, &MainWindow::StartOver);
-  connect(commands_[kCmdOpenDocument], &QAction::triggered, this, &MainWindow::StartOver);
+  connect(commands_[kCmdOpenDocument], &QAction::triggered, this, &MainWindow::OpenDocument);
 
   connect(form_, &MainForm::modeSelected, this, [this](int m) {
     for (int i = 0; i < kModeCount; ++i) commands_[kModeCommands[i]]->setChecked(i == m);
@@ -87,6 +89,16 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::StartOver() { form_->InitialUpdate(); }
+
+void MainWindow::OpenDocument() {
+  QFileDialog dialog(this, "開く");
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({"RUDAZEZU2 ドキュメント (*.rz2)", "すべてのファイル (*)"});
+  // Nothing is read from the file; choosing one sets the form up again.
+  if (form_->boxes().Show(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+    StartOver();
+}
 
 void MainWindow::ApplyPlacement(int left, int top, int width, int height) {
   move(left, top);

@@ -31,6 +31,8 @@ class MainWindow : public QMainWindow {
   QAction* AddCommand(QMenu* menu, int id, const QString& text);
   void ShowAbout();
   void StartOver();
+  // The open-document command: the platform's open dialog, then StartOver for a file.
+  void OpenDocument();
   void ApplyPlacement(int left, int top, int width, int height);
 
   MainForm* form_;

@@ -19,6 +19,9 @@ class FieldSteppingTest : public QObject {
   void diskNumber_data();
   void diskNumber();
   void driveAndPort();
+  void wholeNumber_data();
+  void wholeNumber();
+  void sjisBlanksTrimmed();
   void formArrows_data();
   void formArrows();
   void unassignedCodesRoundTrip();
@@ -91,6 +94,42 @@ void FieldSteppingTest::driveAndPort() {
     QCOMPARE(StepDrive(c.from, c.delta), c.drive);
     QCOMPARE(StepPortNumber(c.from, c.delta), c.port);
   }
+}
+
+void FieldSteppingTest::wholeNumber_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("whole");
+  QTest::addColumn<int>("value");
+  QTest::newRow("digit") << "2" << true << 2;
+  QTest::newRow("two digits") << "12" << true << 12;
+  QTest::newRow("negative") << "-1" << true << -1;
+  QTest::newRow("blanks around") << " 2 " << true << 2;
+  QTest::newRow("zero") << "0" << true << 0;
+  QTest::newRow("minus zero") << "-0" << false << 0;
+  QTest::newRow("empty") << "" << false << 0;
+  QTest::newRow("sign alone") << "-" << false << 0;
+  QTest::newRow("trailing letter") << "1a" << false << 0;
+  QTest::newRow("inner blank") << "1 2" << false << 0;
+}
+
+void FieldSteppingTest::wholeNumber() {
+  QFETCH(QString, text);
+  QFETCH(bool, whole);
+  QFETCH(int, value);
+  int got = 77;
+  QCOMPARE(ParseWholeNumber(text.toStdString(), got), whole);
+  QCOMPARE(got, whole ? value : 77);
+}
+
+void FieldSteppingTest::sjisBlanksTrimmed() {
+  const struct { const char* before; const char* after; } cases[] = {
+      {"  GAME ", "GAME"},
+      {"\x81\x40GAME\x81\x40", "GAME"},        // full-width spaces
+      {"\x84\xBF", "\x84\xBF"},                // a code without a character stays
+      {"\x83\x40 ", "\x83\x40"},               // trail byte 0x40 is no blank
+      {"\x81 ", "\x81"},                        // a lone lead byte, then a blank
+      {" \t\x81\x40 ", ""}};
+  for (const auto& c : cases) QCOMPARE(TrimSjisBlanks(c.before), std::string(c.after));
 }
 
 void FieldSteppingTest::formArrows_data() {

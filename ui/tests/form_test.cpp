@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -50,7 +51,11 @@ class FormTest : public QObject {
   void logList();
   void topLine();
   void driveArrows();
+  void driveFromTheFileShownWhole_data();
+  void driveFromTheFileShownWhole();
   void documentCommandsLeaveFilesAlone();
+  void openDocumentResetsOnlyForAFile_data();
+  void openDocumentResetsOnlyForAFile();
   void fileDialogFillsFolderAndName();
   void aboutBox();
 };
@@ -266,6 +271,34 @@ void FormTest::driveArrows() {
   QCOMPARE(form->settings().mediaIndex, 0);
 }
 
+// The drive box shows a value of the file that does not fit its one character whole;
+// the whole-number check at 実行 lets it through to the job.
+void FormTest::driveFromTheFileShownWhole_data() {
+  QTest::addColumn<int>("drive");
+  QTest::newRow("12") << 12;
+  QTest::newRow("-1") << -1;
+}
+
+void FormTest::driveFromTheFileShownWhole() {
+  QFETCH(int, drive);
+  Scratch scratch;
+  scratch.WriteIni({"COMMON/MODE=1", QString("PARAMETER/DRIVE=%1").arg(drive), kNoDevice});
+  BoxRecorder recorder;
+  auto w = MakeWindow(scratch, recorder);
+  MainForm* form = w->form();
+  QCOMPARE(Edit(form, kIdcDrive)->text(), QString::number(drive));
+  QVERIFY(ExecuteAndWait(form));
+  QVERIFY(recorder.boxes.empty());
+  QCOMPARE(form->lastJob().drive, drive);
+  // Once the user shortens it, typing is held to one digit again.
+  QLineEdit* box = Edit(form, kIdcDrive);
+  box->setFocus();
+  box->end(false);
+  QTest::keyClick(box, Qt::Key_Backspace);
+  QTest::keyClicks(box, "5");
+  QCOMPARE(box->text().size(), 1);
+}
+
 void FormTest::documentCommandsLeaveFilesAlone() {
   Scratch scratch;
   scratch.WriteIni({"COMMON/MODE=2"});
@@ -286,8 +319,53 @@ void FormTest::documentCommandsLeaveFilesAlone() {
   QCOMPARE(QDir(scratch.workFolder()).entryList(QDir::Files), QStringList{"disk1.D88"});
   QCOMPARE(QDir(scratch.exeFolder()).entryList(QDir::Files), QStringList{"RUDAZEZU2.INI"});
   QCOMPARE(scratch.ReadIni(), iniBefore);
-  QVERIFY(recorder.boxes.empty());
+  // No message; the open command's file dialog (cancelled here) is the only dialog.
+  for (const ShownBox& b : recorder.boxes) {
+    QVERIFY(!b.isMessageBox);
+    QCOMPARE(b.title, QString("開く"));
+  }
   // A new document only sets the form up again for the current mode.
+  QCOMPARE(w->windowTitle(), QString(" ディスクイメージ受信 - RUDAZEZU2"));
+}
+
+// The open command asks for a file first: cancelled, what the user typed stays; with a
+// file, the form is set up again as for a new document (the typed texts go).
+void FormTest::openDocumentResetsOnlyForAFile_data() {
+  QTest::addColumn<bool>("chooseFile");
+  QTest::addColumn<QString>("diskAfter");
+  QTest::addColumn<QString>("imageAfter");
+  QTest::newRow("cancelled") << false << "GAME" << "disk1";
+  QTest::newRow("file chosen") << true << "" << "";
+}
+
+void FormTest::openDocumentResetsOnlyForAFile() {
+  QFETCH(bool, chooseFile);
+  QFETCH(QString, diskAfter);
+  QFETCH(QString, imageAfter);
+  Scratch scratch;
+  scratch.WriteIni({"COMMON/MODE=2"});
+  const QString document = scratch.workFolder() + "any.rz2";
+  QVERIFY(WriteFile(document, {}));
+  BoxRecorder recorder;
+  auto w = MakeWindow(scratch, recorder);
+  w->show();
+  MainForm* form = w->form();
+  Edit(form, kIdcDiskField)->setText("GAME");
+  Edit(form, kIdcImageFile)->setText("disk1");
+  recorder.OnDialog([&](QDialog& d) {
+    if (!chooseFile) return int(QDialog::Rejected);
+    auto& files = static_cast<QFileDialog&>(d);
+    files.setDirectory(scratch.workFolder());
+    files.selectFile(document);
+    return int(QDialog::Accepted);
+  });
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
+  QTest::keySequence(w.get(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  QCOMPARE(int(recorder.boxes.size()), 1);
+  QCOMPARE(recorder.boxes[0].title, QString("開く"));
+  QCOMPARE(Edit(form, kIdcDiskField)->text(), diskAfter);
+  QCOMPARE(Edit(form, kIdcImageFile)->text(), imageAfter);
   QCOMPARE(w->windowTitle(), QString(" ディスクイメージ受信 - RUDAZEZU2"));
 }
 

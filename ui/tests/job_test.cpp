@@ -36,6 +36,7 @@ class JobTest : public QObject {
  private slots:
   void init() { QDir::setCurrent(QDir::tempPath()); }
   void readDiskFromTheWindow();
+  void steppedNameReachesTheImage();
   void writeBackFromTheWindow();
   void closingWhileReadingAsksAndStops();
 };
@@ -67,6 +68,23 @@ void JobTest::readDiskFromTheWindow() {
   // The label: the name in Shift-JIS, then the sector data as the client had it.
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(file.data()), 7), QByteArray("\x83\x51\x81\x5B\x83\x80\0", 7));
   QVERIFY(std::equal(file.begin() + 688, file.end(), sample.begin() + 688));
+}
+
+// A name stepped onto a code without a character (0x84 0xBF, after ╂) is written
+// into the image as those two bytes.
+void JobTest::steppedNameReachesTheImage() {
+  Session s;
+  sim::SimOptions options;
+  options.drives[0].disk = sim::VirtualClient::SampleDisk();
+  QVERIFY(s.Start(options, kModeReceiveDisk));
+  Edit(s.form(), kIdcImageFile)->setText("stepped");
+  Edit(s.form(), kIdcDiskField)->setText(" A╂");
+  s.form()->StepDiskField(-1);
+  QVERIFY(s.RunAndWait());
+  QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
+  const std::vector<uint8_t> file = ReadFile(s.scratch.workFolder() + "stepped.D88");
+  QVERIFY(file.size() > 688);
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(file.data()), 4), QByteArray("A\x84\xBF\0", 4));
 }
 
 void JobTest::writeBackFromTheWindow() {

@@ -21,7 +21,10 @@ class SettingsTest : public QObject {
   void firstStartGivesDefaults();
   void loadedValues_data();
   void loadedValues();
+  void iniTexts_data();
+  void iniTexts();
   void roundTripOfEveryKey();
+  void savingKeepsTheFilesOtherLines();
   void minimisedWindowKeepsPlacement();
   void placementRestoredOnlyWithBothSizes_data();
   void placementRestoredOnlyWithBothSizes();
@@ -111,6 +114,57 @@ void SettingsTest::loadedValues() {
   QCOMPARE(form->CollectSettings().mediaIndex, mediaShown);
 }
 
+// The file as the platform's INI functions read it. "<exe>" stands for the
+// executable's folder, the default of OUTPUT.
+void SettingsTest::iniTexts_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<int>("drive");
+  QTest::addColumn<int>("fast");
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<QString>("com3");
+  QTest::newRow("names in any case")
+      << "[common]\nmode=3\n[Parameter]\nDrive=2\n[ports]\ncom3=/dev/ttyUSB1\n" << 3 << 2 << 1
+      << "<exe>" << "/dev/ttyUSB1";
+  QTest::newRow("empty values give the defaults")
+      << "[COMMON]\nMODE=\n[PARAMETER]\nDRIVE=\nFAST=  \n" << 0 << 1 << 1 << "<exe>" << "";
+  QTest::newRow("comma in OUTPUT") << "[FOLDER]\nOUTPUT=/data/a,b/\n" << 0 << 1 << 1
+                                   << "/data/a,b/" << "";
+  QTest::newRow("semicolon in OUTPUT") << "[FOLDER]\nOUTPUT=/data/x; y/\n" << 0 << 1 << 1
+                                       << "/data/x; y/" << "";
+  QTest::newRow("quotes taken off") << "[FOLDER]\nOUTPUT=\"/data/q /\"\n" << 0 << 1 << 1
+                                    << "/data/q /" << "";
+  QTest::newRow("empty OUTPUT stays empty") << "[FOLDER]\nOUTPUT=\n" << 0 << 1 << 1 << "" << "";
+  QTest::newRow("blanks around names and values") << "  [ COMMON ]  \n  MODE = 4  \n" << 4 << 1
+                                                  << 1 << "<exe>" << "";
+  QTest::newRow("first section and key count")
+      << "[COMMON]\nMODE=2\nMODE=1\n[COMMON]\nMODE=4\n" << 2 << 1 << 1 << "<exe>" << "";
+  QTest::newRow("text after the number") << "[COMMON]\nMODE=3 ; read\n[PARAMETER]\nFAST=0x1\n"
+                                         << 3 << 1 << 0 << "<exe>" << "";
+  QTest::newRow("CR LF lines") << "[COMMON]\r\nMODE=1\r\n[PARAMETER]\r\nDRIVE=2\r\n" << 1 << 2
+                               << 1 << "<exe>" << "";
+  QTest::newRow("DRIVE loaded unchecked") << "[PARAMETER]\nDRIVE=12\n" << 0 << 12 << 1 << "<exe>"
+                                          << "";
+  QTest::newRow("key without '='") << "[COMMON]\nMODE\n" << 0 << 1 << 1 << "<exe>" << "";
+}
+
+void SettingsTest::iniTexts() {
+  QFETCH(QString, text);
+  QFETCH(int, mode);
+  QFETCH(int, drive);
+  QFETCH(int, fast);
+  QFETCH(QString, output);
+  QFETCH(QString, com3);
+  Scratch scratch;
+  scratch.WriteIniText(text);
+  const AppSettings s = LoadSettings(scratch.iniPath(), scratch.exeFolder());
+  QCOMPARE(s.mode, mode);
+  QCOMPARE(s.drive, drive);
+  QCOMPARE(s.fast, fast);
+  QCOMPARE(s.outputFolder, output == "<exe>" ? scratch.exeFolder() : output);
+  QCOMPARE(s.DeviceFor(3), com3);
+}
+
 void SettingsTest::roundTripOfEveryKey() {
   Scratch scratch;
   BoxRecorder recorder;
@@ -165,6 +219,33 @@ void SettingsTest::roundTripOfEveryKey() {
   QCOMPARE(s.height, 480);
   QCOMPARE(again->size(), QSize(640, 480));
   QCOMPARE(again->form()->control(kIdcOutputFolder)->property("text").toString(), folder);
+}
+
+// Saving changes the keys where the file has them, whatever their case, and keeps
+// the user's comments and other keys; a folder with a comma and a semicolon comes back.
+void SettingsTest::savingKeepsTheFilesOtherLines() {
+  Scratch scratch;
+  scratch.WriteIniText("; my settings\n[common]\nmode=1\nNOTE=kept\n\n[parameter]\ndrive=2\n"
+                       "[OTHER]\nLIST=1,2\n");
+  const QString folder = scratch.workFolder() + "a,b; c/";
+  BoxRecorder recorder;
+  {
+    auto w = MakeWindow(scratch, recorder);
+    QCOMPARE(w->form()->mode(), 1);
+    w->command(kCmdModeReceiveDisk)->trigger();
+    static_cast<QLineEdit*>(w->form()->control(kIdcOutputFolder))->setText(folder);
+    QVERIFY(w->close());
+  }
+  const QString text = scratch.ReadIni();
+  for (const char* kept : {"; my settings\n", "NOTE=kept\n", "[OTHER]\nLIST=1,2\n"})
+    QVERIFY2(text.contains(kept), qPrintable(text));
+  QCOMPARE(text.count("[common]", Qt::CaseInsensitive), 1);
+  QCOMPARE(text.count("[parameter]", Qt::CaseInsensitive), 1);
+  QCOMPARE(text.count("mode=", Qt::CaseInsensitive), 1);
+  const AppSettings s = LoadSettings(scratch.iniPath(), scratch.exeFolder());
+  QCOMPARE(s.mode, 2);
+  QCOMPARE(s.drive, 2);
+  QCOMPARE(s.outputFolder, folder);
 }
 
 void SettingsTest::minimisedWindowKeepsPlacement() {

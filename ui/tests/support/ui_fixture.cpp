@@ -55,6 +55,10 @@ void Scratch::WriteIni(const QStringList& lines) const {
     }
     text += line.mid(slash + 1) + "\n";
   }
+  WriteIniText(text);
+}
+
+void Scratch::WriteIniText(const QString& text) const {
   QFile f(iniPath());
   f.open(QIODevice::WriteOnly | QIODevice::Truncate);
   f.write(text.toUtf8());

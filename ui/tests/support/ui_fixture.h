@@ -56,6 +56,8 @@ class Scratch {
   AppPaths paths() const { return {exeFolder(), iniPath()}; }
   // Writes the INI file from "SECTION/KEY=value" lines.
   void WriteIni(const QStringList& lines) const;
+  // Writes the INI file's text as it is.
+  void WriteIniText(const QString& text) const;
   QString ReadIni() const;
 
  private:

@@ -1,4 +1,4 @@
-#include "ui/demo_run.h"
+#include "ui/tools/demo_run.h"
 
 #include <QApplication>
 #include <QCheckBox>
