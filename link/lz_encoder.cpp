@@ -19,6 +19,7 @@
 #include "link/lz_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -36,6 +37,16 @@ constexpr int kPositions = LzEncoder::kMaxInput + 1;
 // above, the others hash their bytes as a polynomial.
 constexpr int kLevelLengths[] = {3, 5, 8, 12, 16, 24, 32, 48, 64, 96, 128};
 constexpr int kLevels = sizeof kLevelLengths / sizeof kLevelLengths[0];
+// The longest list whose prefix fits in `need` bytes, for every need a search meets.
+constexpr auto kLevelFor = [] {
+  std::array<int8_t, LzEncoder::kMaxLength + 2> table{};
+  int l = 0;
+  for (int need = 0; need < static_cast<int>(table.size()); ++need) {
+    while (l + 1 < kLevels && kLevelLengths[l + 1] <= need) ++l;
+    table[need] = static_cast<int8_t>(l);
+  }
+  return table;
+}();
 constexpr uint64_t kFactor = 0x9E3779B97F4A7C15ull;
 
 // A list of this many candidates or fewer is walked as it is.
@@ -142,8 +153,7 @@ class Finder {
             // Longer prefixes bring rarer offsets within reach: look at the
             // last few offsets of the longest list that fits, those that hold the
             // byte where the candidate just taken stopped matching.
-            int l = kLevels - 1;
-            while (kLevelLengths[l] > need) --l;
+            int l = kLevelFor[need];
             if ((built_ >> l & 1) == 0 && visits_ >= n_) Build(l);
             l = std::bit_width(built_ & ((2u << l) - 1)) - 1;
             const uint16_t* seen = t_.seen[l];
