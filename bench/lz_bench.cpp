@@ -76,12 +76,34 @@ std::vector<uint8_t> Payload(int kind) {
     case 9:  // runs of 250 bytes of one value, each ended by two varying bytes
       for (size_t i = 0; i < v.size(); ++i) v[i] = (i % 252 < 250) ? 0x00 : static_cast<uint8_t>(rng());
       break;
+    case 10:  // two symbols at random: matches of every length, ties everywhere
+      for (auto& b : v) b = static_cast<uint8_t>('a' + rng() % 2);
+      break;
+    case 11:  // "abcd" + one of two bytes: long candidate lists, half of them tied
+      for (size_t i = 0; i < v.size(); ++i) v[i] = (i % 5 == 4) ? static_cast<uint8_t>('0' + rng() % 2) : "abcd"[i % 5];
+      break;
+    case 12:  // "abcdefgh" + one varying byte: the common prefix is longer than a hash
+      for (size_t i = 0; i < v.size(); ++i) v[i] = (i % 9 == 8) ? static_cast<uint8_t>(rng()) : "abcdefgh"[i % 9];
+      break;
+    case 13:  // zero runs of 1 to 300 bytes, each ended by one of three bytes
+      for (size_t i = 0; i < v.size();) {
+        for (int k = 1 + static_cast<int>(rng() % 300); k > 0 && i < v.size(); --k) v[i++] = 0;
+        if (i < v.size()) v[i++] = static_cast<uint8_t>(1 + rng() % 3);
+      }
+      break;
+    case 14:  // 273 random bytes repeated with one byte in 97 changed: matches just over the cap
+      for (size_t i = 0; i < v.size(); ++i) {
+        v[i] = i < 273 ? static_cast<uint8_t>(rng()) : v[i - 273];
+        if (i >= 273 && rng() % 97 == 0) v[i] = static_cast<uint8_t>(rng());
+      }
+      break;
   }
   return v;
 }
 
-const char* const kNames[] = {"FormattedEmpty", "Text",          "Z80Code",    "Random",     "OneValue",
-                              "Period2",        "AbcVarying",    "AbcdVarying", "SparseZeros", "Runs250"};
+const char* const kNames[] = {"FormattedEmpty", "Text",           "Z80Code",      "Random",       "OneValue",
+                              "Period2",        "AbcVarying",     "AbcdVarying",  "SparseZeros",  "Runs250",
+                              "TwoSymbols",     "AbcdTwoEndings", "EightVarying", "ZeroRunsLong", "Period273"};
 
 void BM_EncodeTrack(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
@@ -104,6 +126,6 @@ void BM_EncodeTrack(benchmark::State& state) {
   state.counters["ratio%"] = size * 100.0 / kPayload;
 }
 
-BENCHMARK(BM_EncodeTrack)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeTrack)->DenseRange(0, 14)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

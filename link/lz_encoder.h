@@ -11,8 +11,7 @@ struct OutputOverflow {};
 
 class LzEncoder {
  public:
-  static constexpr int kHeadEntries = 32768;
-  static constexpr int kChainEntries = 8192;
+  static constexpr int kMaxInput = 16383;
   static constexpr int kMaxDistance = 8191;
   static constexpr int kMaxLength = 272;
 
@@ -25,13 +24,11 @@ class LzEncoder {
   // Throws OutputOverflow when it would not fit `capacity`.
   int Encode(const uint8_t* data, int n, uint8_t* output, int capacity);
 
+  // The work tables, allocated once and filled anew for every block.
+  struct Tables;
+
  private:
-  std::unique_ptr<int32_t[]> head_;
-  std::unique_ptr<int32_t[]> chain_;
-  // Where the run of equal bytes through each input position starts and ends
-  // (exclusive): lets the search pass over run positions that cannot win.
-  std::unique_ptr<int16_t[]> runStart_;
-  std::unique_ptr<int16_t[]> runEnd_;
+  std::unique_ptr<Tables> tables_;
 };
 
 }  // namespace rz
