@@ -124,12 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t end = 0;
   for (size_t i = 0; i < list.disks.size(); ++i) {
     const rz::DiskListEntry& d = list.disks[i];
-    if (d.number != static_cast<int>(i) + 1 || d.offset != end) std::abort();
+    if (d.number != static_cast<int>(i) + 1 || static_cast<uint64_t>(d.offset) != end) std::abort();
     if (d.size == 0 || d.size > rz::kLargestDiskSize || d.size == rz::kUnfinishedDiskMarker) std::abort();
     if (d.nameBytes.size() > 16 || d.nameBytes.find('\0') != std::string::npos) std::abort();
     if (!rz::ProtectText(d.writeProtect) || !rz::MediaTypeText(d.mediaType)) std::abort();
-    if (d.headerComplete != (d.offset + rz::kDiskHeaderSize <= fileSize)) std::abort();
-    if (d.offset >= fileSize) std::abort();
+    if (!d.headerComplete) std::abort();
+    if (static_cast<uint64_t>(d.offset) + d.size > fileSize) std::abort();
+    if (d.size < static_cast<uint32_t>(rz::kDiskHeaderSize)) std::abort();
     end += d.size;
   }
 
@@ -141,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rz::ChainEnd how = rz::ChainEnd::EndOfFile;
     const bool found = rz::LocateDisk(file, n, &how);
     if (n <= count) {
-      if (!found || file.baseOffset != static_cast<int32_t>(list.disks[static_cast<size_t>(n - 1)].offset)) {
+      if (!found || file.baseOffset != list.disks[static_cast<size_t>(n - 1)].offset) {
         std::abort();
       }
       continue;

@@ -71,6 +71,8 @@ enum class ChainEnd { EndOfFile, Unfinished, Damaged };
 
 // Sets the file's base offset to the start of disk N (1-based), or to the append
 // position when there are fewer than N complete disks. True when disk N exists.
+// A size field of 0, below the header's 688 bytes or above 4 MiB, or one that
+// reaches past the end of the file, is a damaged chain: false, base offset 0.
 bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded = nullptr);
 
 // Writes the name (UTF-8, converted to Shift-JIS and cut at 16 bytes) and the
@@ -83,7 +85,7 @@ void NormalizeHeader(uint8_t* header);
 // One entry of the disk list.
 struct DiskListEntry {
   int number = 0;          // 1-based
-  uint32_t offset = 0;     // file offset of the disk
+  int64_t offset = 0;      // file offset of the disk
   uint32_t size = 0;
   std::string nameBytes;   // Shift-JIS bytes as stored, up to the NUL (at most 17)
   uint8_t writeProtect = 0;
@@ -94,6 +96,7 @@ struct DiskListEntry {
 struct DiskList {
   std::vector<DiskListEntry> disks;
   ChainEnd end = ChainEnd::EndOfFile;
+  bool cutShort = false;  // the damage: the file ends inside the disk after the last listed
 };
 
 // Walks the disks of an open file from offset 0 (base offset left at 0).

@@ -62,7 +62,7 @@ void LogInsertPrompt(int drive) {
 }  // namespace
 
 int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data) {
-  if (entry > static_cast<uint32_t>(INT32_MAX) || !file.Seek(static_cast<int32_t>(entry), 0)) return -1;
+  if (!file.Seek(entry, 0)) return -1;
   int room = kTrackDataSize;
   uint8_t* cursor = data;
   int count = 0;
