@@ -147,6 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       continue;
     }
+    // A disk cut short by the end of the file is not listed, but found on its own
+    // so that its check can say what is missing.
+    if (found && list.cutShort) continue;
     if (found || how != list.end) std::abort();
     if (how == rz::ChainEnd::Damaged && file.baseOffset != 0) std::abort();
     if (how != rz::ChainEnd::Damaged && static_cast<uint64_t>(file.baseOffset) != end) std::abort();

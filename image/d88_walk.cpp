@@ -54,14 +54,17 @@ bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded) {
       ended = ChainEnd::Unfinished;
       break;
     }
-    if (IsChainBreak(size) || IsCutShort(offset, size, length)) {
+    // Disk N itself may be cut short: it is found, and the check before its
+    // write-back names what is missing. A cut disk passed over ends the chain.
+    const bool passOver = passed < n - 1;
+    if (IsChainBreak(size) || (passOver && IsCutShort(offset, size, length))) {
       // The base stays at 0: a caller that appended anyway would overwrite disk 1,
       // so the caller must look at howEnded before writing.
       if (howEnded) *howEnded = ChainEnd::Damaged;
       file.Seek(0, 0);
       return false;
     }
-    if (passed < n - 1) offset += size;
+    if (passOver) offset += size;
     ++passed;
   }
 
@@ -113,12 +116,21 @@ DiskList ListDisks(FileIO& file) {
   return list;
 }
 
-const char* ProtectText(uint8_t protectByte) {
+ProtectState ProtectStateOf(uint8_t protectByte) {
   switch (protectByte >> 4) {
-    case 0: return "";
-    case 1: return "ON";
-    default: return "???";
+    case 0: return ProtectState::Off;
+    case 1: return ProtectState::On;
+    default: return ProtectState::Unknown;
   }
+}
+
+const char* ProtectText(uint8_t protectByte) {
+  switch (ProtectStateOf(protectByte)) {
+    case ProtectState::Off: return "";
+    case ProtectState::On: return "ON";
+    case ProtectState::Unknown: break;
+  }
+  return "???";
 }
 
 const char* MediaTypeText(uint8_t mediaByte) {

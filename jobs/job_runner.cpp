@@ -85,7 +85,11 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   } else if (s.mode == kModeSendDisk) {
     file = std::make_unique<FileIO>();
     if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
-      LogPrint("ファイルを開けません.\n");
+      if (file->lastError == FileIO::kIsFolder) {
+        LogPrint("%s はフォルダです. D88 ファイルを指定してください.\n", s.imageFile.c_str());
+      } else {
+        LogPrint("ファイルを開けません.\n");
+      }
       return false;
     }
     if (!LocateDisk(*file, DiskNumberOf(s))) {

@@ -103,5 +103,118 @@ TEST_F(CliImageTest, ReadReplacesAnUnfinishedDiskBehindACompleteOne) {
   EXPECT_EQ(GetLe32(after.data() + sample.size() + 28), sample.size());
 }
 
+// Offsets of the sector records of track `t` of a one-disk image.
+std::vector<size_t> RecordsOf(const Bytes& disk, int t) {
+  std::vector<size_t> at;
+  size_t pos = DiskHeader::Unpack(disk.data()).trackTable[static_cast<size_t>(t)];
+  if (pos == 0) return at;
+  const int count = SectorHeader::Unpack(disk.data() + pos).sectorCount;
+  for (int i = 0; i < count; ++i) {
+    at.push_back(pos);
+    pos += kSectorHeaderSize + SectorHeader::Unpack(disk.data() + pos).dataSize;
+  }
+  return at;
+}
+
+TEST_F(CliImageTest, WriteRefusesADamagedDiskBeforeAnythingIsSent) {
+  struct Case {
+    const char* what;
+    void (*damage)(Bytes&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"track 5 points into the header", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 5, 100); },
+       "ディスクイメージが壊れています(トラック 5)."},
+      {"every sector count of track 3 is 0xFFFF",
+       [](Bytes& b) {
+         for (size_t at : RecordsOf(b, 3)) PutLe16(b.data() + at + 4, 0xFFFF);
+       },
+       "ディスクイメージが壊れています(トラック 3)."},
+      {"sector count 0", [](Bytes& b) { PutLe16(b.data() + RecordsOf(b, 3)[0] + 4, 0); },
+       "ディスクイメージが壊れています(トラック 3)."},
+      {"size smaller than the tracks", [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(b.size() - 300)); },
+       "ディスクイメージが壊れています(トラック"},
+      {"size smaller than the header", [](Bytes& b) { PutLe32(b.data() + 28, 600); }, "指定されたディスクがありません."},
+      {"file ends inside the disk", [](Bytes& b) { b.resize(200000); }, "ファイルがディスクの途中で終わっています."},
+  };
+  for (const Case& c : cases) {
+    for (bool verify : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (verify ? " --verify" : ""));
+      TempFolder dir;
+      Bytes image = sim::VirtualClient::SampleDisk();
+      c.damage(image);
+      WriteBytes(dir.File("r1.d88"), image);
+      sim::SimOptions o = SampleSimOptions();
+      o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
+      StartSim(o);
+      std::vector<std::string> args = {"write", "r1.d88", "--disk", "1", "--device", device(), "--yes"};
+      if (verify) args.push_back("--verify");
+      CliResult r = RunCli(args, dir.path());
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      EXPECT_TRUE(Has(r.out, c.line)) << r.out;
+      EXPECT_FALSE(Saw(sim().stats().commandCodes, CMD_WRITE_TRACK));
+      EXPECT_FALSE(Saw(sim().stats().commandCodes, CMD_MEDIA));
+    }
+  }
+}
+
+TEST_F(CliImageTest, InfoNamesWhatAWriteBackLeavesOutAndListsOddProtectBytes) {
+  TempFolder dir;
+  BuiltDisk d;
+  d.writeProtect = 0x20;
+  d.tracks.resize(100);
+  for (int t : {0, 3}) d.tracks[static_cast<size_t>(t)] = PatternTrack(t, 16, 1);
+  for (int t = 84; t < 100; ++t) d.tracks[static_cast<size_t>(t)] = PatternTrack(t, 1, 1);
+  for (int i = 0; i < 16; ++i) d.tracks[3][static_cast<size_t>(i)].sectorCountField = i + 1;
+  WriteBytes(dir.File("odd.d88"), BuildD88Disk(d));
+  CliResult info = RunCli({"info", "odd.d88"}, dir.path());
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  const char* pieces[] = {
+      ", write-protect byte 20h unknown,",
+      "not written back: tracks 84-99 (beyond the 84 tracks of the media)\n",
+      "written back short: tracks 3 (sector counts disagree; the first record's count is written)\n",
+  };
+  for (const char* piece : pieces) EXPECT_TRUE(Has(info.out, piece)) << piece << "\n" << info.out;
+  CliResult list = RunCli({"list", "odd.d88"}, dir.path());
+  EXPECT_TRUE(Has(list.out, "???")) << list.out;
+}
+
+TEST_F(CliImageTest, FoldersAndFilesThatAreNoDiskChainAreNamedAndFail) {
+  TempFolder dir;
+  ASSERT_EQ(::mkdir(dir.File("games").c_str(), 0755), 0);
+  WriteBytes(dir.File("junk.bin"), Bytes(1000, 0x55));
+  Bytes cut = sim::VirtualClient::SampleDisk();
+  cut.resize(200000);
+  WriteBytes(dir.File("cut.d88"), cut);
+  Bytes shortSize = sim::VirtualClient::SampleDisk();
+  PutLe32(shortSize.data() + 28, 100);
+  WriteBytes(dir.File("short.d88"), shortSize);
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {{"list", "games"}, 1, "", "rudazezu2-cli: list: games is a folder, not a D88 file\n"},
+      {{"list", "junk.bin"}, 1, "(the file does not start with a disk", ""},
+      {{"list", "cut.d88"}, 1, "(the file ends inside disk 1: it is cut short", ""},
+      {{"list", "short.d88"}, 1, "(the file does not start with a disk", ""},
+      {{"info", "cut.d88"}, 1, "", "disk 1 of cut.d88 is damaged: the file ends inside the disk"},
+      {{"write", "games", "--disk", "1", "--yes"}, 1, "games はフォルダです. D88 ファイルを指定してください.", ""},
+  };
+  StartSim();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    if (args[0] == "write") args.insert(args.end(), {"--device", device()});
+    CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, c.out)) << r.out;
+    EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+    EXPECT_FALSE(Has(r.out, "  1  ")) << "no phantom disk\n" << r.out;
+  }
+}
+
 }  // namespace
 }  // namespace rz::test

@@ -177,7 +177,8 @@ std::vector<WalkCase> WalkCases() {
       // A file that ends inside a disk is a damaged chain: nothing may be appended
       // behind the gap, and the cut disk is not one to write back.
       {"TruncatedLastDiskRefusesTheAppend", TruncatedLast(), 99999, false, 0, ChainEnd::Damaged},
-      {"TruncatedLastDiskNotFound", TruncatedLast(), 2, false, 0, ChainEnd::Damaged},
+      {"TruncatedLastDiskFoundForItsCheck", TruncatedLast(), 2, true, kS1, ChainEnd::EndOfFile},
+      {"TruncatedDiskPassedOver", TruncatedLast(), 3, false, 0, ChainEnd::Damaged},
       {"TruncatedLastDiskKeepsTheFirst", TruncatedLast(), 1, true, 0, ChainEnd::EndOfFile},
       {"FileOf687Bytes", HeaderOf687(), 99999, false, 0, ChainEnd::Damaged},
   };
