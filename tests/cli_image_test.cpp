@@ -216,5 +216,32 @@ TEST_F(CliImageTest, FoldersAndFilesThatAreNoDiskChainAreNamedAndFail) {
   }
 }
 
+// The disk with a 672-byte header, as some files carry: the table's last four
+// entries are left out and every offset is 16 bytes smaller.
+Bytes WithShortHeader(const Bytes& disk) {
+  constexpr uint32_t kCut = 16;
+  Bytes b = disk;
+  b.erase(b.begin() + 672, b.begin() + kDiskHeaderSize);
+  PutLe32(b.data() + 28, static_cast<uint32_t>(b.size()));
+  for (int t = 0; t < 160; ++t) {
+    const uint32_t entry = GetLe32(b.data() + 32 + 4 * t);
+    if (entry != 0) PutLe32(b.data() + 32 + 4 * t, entry - kCut);
+  }
+  return b;
+}
+
+TEST_F(CliImageTest, AShortHeaderPassesInfoAndTheWriteBackAlike) {
+  TempFolder dir;
+  const Bytes sample = sim::VirtualClient::SampleDisk();
+  WriteBytes(dir.File("short.d88"), WithShortHeader(sample));
+  CliResult info = RunCli({"info", "short.d88"}, dir.path());
+  EXPECT_EQ(info.exitCode, 0) << info.out << info.err;
+  sim::SimOptions o = SampleSimOptions();
+  o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
+  StartSim(o);
+  CliResult write = RunCli({"write", "short.d88", "--disk", "1", "--device", device(), "--yes", "--verify"}, dir.path());
+  EXPECT_EQ(write.exitCode, 0) << write.out << write.err;
+}
+
 }  // namespace
 }  // namespace rz::test
