@@ -125,10 +125,14 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
   int room = kTrackDataSize;
   uint8_t* cursor = data;
   int count = 0;
+  int announced = 0;
   for (;;) {
     uint8_t raw[kSectorHeaderSize];
     if (file.Read(raw, kSectorHeaderSize) != kSectorHeaderSize) return -1;
     const SectorHeader h = SectorHeader::Unpack(raw);
+    // The first record's count is the track's, as the disk check takes it: records
+    // that disagree with it cannot lead the reading past what was checked.
+    if (count == 0) announced = h.sectorCount;
     const int take = std::min<int>(h.dataSize, room);
     if (take > 0 && file.Read(cursor, take) != take) return -1;
     if (h.dataSize > take && !file.Seek(h.dataSize - take, 1)) return -1;
@@ -150,7 +154,7 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     ++count;
     // At least one record is read; a track that announces more than the table
     // holds is written with its first 64 sectors.
-    if (count >= h.sectorCount || count >= kMaxTrackSectors) return count;
+    if (count >= announced || count >= kMaxTrackSectors) return count;
   }
 }
 

@@ -451,9 +451,12 @@ TEST_F(WriteBack, DamagedImagesAreRefusedWithNothingSent) {
 TEST_F(WriteBack, TracksNotWrittenAsStoredAreNamedBeforeThePrompt) {
   BuiltDisk d;
   d.tracks.resize(100);
-  for (int t : {0, 3}) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 16, 1);
+  for (int t : {0, 3, 5}) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 16, 1);
   for (int t = 84; t < 100; ++t) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 1, 1);
-  for (int i = 0; i < 16; ++i) d.tracks[3][static_cast<size_t>(i)].sectorCountField = i + 1;
+  for (int i = 0; i < 16; ++i) {
+    d.tracks[3][static_cast<size_t>(i)].sectorCountField = i + 1;
+    d.tracks[5][static_cast<size_t>(i)].sectorCountField = 16 - i;
+  }
   sim::SimOptions o;
   o.drives[0].disk = test::BuildD88Disk(BlankDisk(0x00));
   log_.ScriptAnswers({Answer::Ok});
@@ -461,12 +464,15 @@ TEST_F(WriteBack, TracksNotWrittenAsStoredAreNamedBeforeThePrompt) {
   const std::string log = log_.Transcript();
   const char* lines[] = {
       "トラック 84-99 はメディアのトラック数 (84) を越えるため書き込みません.\n",
-      "トラック 3 はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
+      "トラック 3, 5 はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
   };
   for (const char* line : lines) {
     ASSERT_NE(log.find(line), std::string::npos) << line << "\n" << log;
     EXPECT_LT(log.find(line), log.find("PC88 のドライブ 1 に新しいディスクを")) << line;
   }
+  // As the line says: the first record's count, whatever the later ones say.
+  EXPECT_TRUE(log_.Contains("Track   3:  1 sectors")) << log;
+  EXPECT_TRUE(log_.Contains("Track   5: 16 sectors")) << log;
   EXPECT_EQ(WriteCommands(), kTracks2D);
 }
 
