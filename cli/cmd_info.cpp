@@ -7,11 +7,38 @@
 #include "cli/text_width.h"
 #include "cli/track_map_text.h"
 #include "image/d88.h"
+#include "image/d88_check.h"
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
 
 namespace rz::cli {
+
+namespace {
+
+std::string HexByte(uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", b);
+  return text;
+}
+
+// What a write-back would not put on the floppy as stored.
+void PrintNotWrittenAsStored(const DiskCheck& check) {
+  if (!check.beyondMedia.empty())
+    std::printf("not written back: tracks %s (beyond the %d tracks of the media)\n",
+                TrackRangesText(check.beyondMedia).c_str(), check.trackCount);
+  if (!check.countsDisagree.empty())
+    std::printf("written back short: tracks %s (sector counts disagree; the first record's count is written)\n",
+                TrackRangesText(check.countsDisagree).c_str());
+  if (!check.tooManySectors.empty())
+    std::printf("written back short: tracks %s (more than %d sectors; the first %d are written)\n",
+                TrackRangesText(check.tooManySectors).c_str(), kMostSectorsWritten, kMostSectorsWritten);
+  if (!check.dataCut.empty())
+    std::printf("written back short: tracks %s (more than %d data bytes; the rest is not written)\n",
+                TrackRangesText(check.dataCut).c_str(), kMostTrackDataWritten);
+}
+
+}  // namespace
 
 int CmdInfo(const std::vector<std::string>& args) {
   ParsedArgs parsed;
@@ -31,6 +58,15 @@ int CmdInfo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rudazezu2-cli: info: %s has no disk %d (see `list`)\n", name.c_str(), number);
     return kExitFailed;
   }
+  // The same check as before a write-back: what it refuses, `info` calls damaged.
+  const DiskCheck check = CheckDisk(file);
+  if (check.Damaged()) {
+    for (const DiskProblem& p : check.faults) {
+      std::fprintf(stderr, "rudazezu2-cli: info: disk %d of %s is damaged: %s\n", number, name.c_str(),
+                   DescribeFault(p).c_str());
+    }
+    return kExitFailed;
+  }
   DiskTracks disk;
   std::string error;
   if (!ReadDiskTracks(file, disk, error)) {
@@ -40,10 +76,16 @@ int CmdInfo(const std::vector<std::string>& args) {
   }
   const auto* raw = reinterpret_cast<const char*>(disk.header.name.data());
   const std::string diskName = EscapeControls(SjisToUtf8(std::string(raw, strnlen(raw, 16))));
+  std::string protect;
+  switch (ProtectStateOf(disk.header.writeProtect)) {
+    case ProtectState::Off: break;
+    case ProtectState::On: protect = ", write-protected"; break;
+    case ProtectState::Unknown: protect = ", write-protect byte " + HexByte(disk.header.writeProtect) + " unknown"; break;
+  }
   std::printf("disk %d of %s: [%s] %s%s, %u bytes\n", number, name.c_str(), diskName.c_str(),
-              MediaTypeText(disk.header.mediaType), disk.header.writeProtect ? ", write-protected" : "",
-              disk.header.diskSize);
+              MediaTypeText(disk.header.mediaType), protect.c_str(), disk.header.diskSize);
   std::printf("%s", RenderTrackMap(disk.trackCount, TrackFactsOf(disk)).c_str());
+  PrintNotWrittenAsStored(check);
   return kExitDone;
 }
 

@@ -2,9 +2,11 @@
 // them: number, name, write protection, media.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/text_width.h"
@@ -23,6 +25,7 @@ std::string OpenFailure(const FileIO& file) {
   switch (file.lastError) {
     case FileIO::kNotFound: return "no such file";
     case FileIO::kInUse: return "in use by another program";
+    case FileIO::kIsFolder: return "a folder, not a D88 file";
     default: return std::strerror(errno);
   }
 }
@@ -34,14 +37,14 @@ bool OpenImage(const std::string& name, FileIO& file, std::string& opened, std::
   for (const auto& candidate : candidates) {
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      error = candidate + " is a folder";
+      error = candidate + " is a folder, not a D88 file";
       return false;
     }
     if (file.Open(candidate, FileIO::ReadOnly)) {
       opened = candidate;
       return true;
     }
-    error = candidate + ": " + OpenFailure(file);
+    error = "cannot open " + candidate + ": " + OpenFailure(file);
     if (file.lastError != FileIO::kNotFound) return false;
   }
   return false;
@@ -58,18 +61,26 @@ int CmdList(const std::vector<std::string>& args) {
   FileIO file;
   std::string opened, error;
   if (!OpenImage(name, file, opened, error)) {
-    std::fprintf(stderr, "rudazezu2-cli: list: cannot open %s\n", error.c_str());
+    std::fprintf(stderr, "rudazezu2-cli: list: %s\n", error.c_str());
     return kExitFailed;
   }
   DiskList list = ListDisks(file);
   file.Close();
 
-  std::printf("%3s  %s%s%s\n", "", PadToWidth("ﾃﾞｨｽｸ名", kNameColumn).c_str(),
+  // Names with escaped bytes can be wider than the column: the column grows for
+  // them, so that protection and media stay in line.
+  std::vector<std::string> names;
+  int nameColumn = kNameColumn;
+  for (const auto& d : list.disks) {
+    names.push_back(EscapeControls(SjisToUtf8(d.nameBytes)));
+    nameColumn = std::max(nameColumn, DisplayWidth(names.back()) + 2);
+  }
+  std::printf("%3s  %s%s%s\n", "", PadToWidth("ﾃﾞｨｽｸ名", nameColumn).c_str(),
               PadToWidth("ﾌﾟﾛﾃｸﾄ", kProtectColumn).c_str(), "ﾒﾃﾞｨｱ");
   std::string cutShort;
   for (const auto& d : list.disks) {
-    std::string diskName = EscapeControls(SjisToUtf8(d.nameBytes));
-    std::printf("%3d  %s%s%s\n", d.number, PadToWidth(diskName, kNameColumn).c_str(),
+    const std::string& diskName = names[static_cast<size_t>(d.number - 1)];
+    std::printf("%3d  %s%s%s\n", d.number, PadToWidth(diskName, nameColumn).c_str(),
                 PadToWidth(ProtectText(d.writeProtect), kProtectColumn).c_str(),
                 MediaTypeText(d.mediaType));
     if (!d.headerComplete) cutShort = std::to_string(d.number);
@@ -84,7 +95,9 @@ int CmdList(const std::vector<std::string>& args) {
                   count + 1);
       break;
     case ChainEnd::Damaged:
-      if (count == 0)
+      if (list.cutShort)
+        std::printf("(the file ends inside disk %d: it is cut short; the list ends before it)\n", count + 1);
+      else if (count == 0)
         std::printf("(the file does not start with a disk: its chain of disks is damaged)\n");
       else
         std::printf("(the chain of disks is damaged after disk %d; the list ends there)\n", count);
@@ -93,7 +106,8 @@ int CmdList(const std::vector<std::string>& args) {
       if (count == 0) std::printf("(no disk)\n");
       break;
   }
-  return kExitDone;
+  // A damaged file or one that is no D88 at all fails, so that scripts can tell.
+  return list.end == ChainEnd::Damaged ? kExitFailed : kExitDone;
 }
 
 }  // namespace rz::cli

@@ -1,7 +1,7 @@
 // Treats arbitrary bytes as a D88 file: the disk list, the walk that finds disk N or
 // the append position, the header and sector record packing, the header clean-up and
-// the reading of a track's records for a write-back must stay inside their buffers
-// and agree with each other.
+// the reading of a track's records for a write-back, and the check of a disk before
+// its write-back must stay inside their buffers and agree with each other.
 //
 // Input: byte 0 chooses the disk a second walk looks for; the rest is the file.
 #include <unistd.h>
@@ -14,6 +14,8 @@
 #include <string>
 
 #include "image/d88.h"
+#include "image/d88_check.h"
+#include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/track_layout.h"
@@ -107,6 +109,28 @@ void CheckTrackRecords(rz::FileIO& file, const uint8_t* header) {
   }
 }
 
+// The check before a write-back and the track map agree: a disk the check passes
+// reads whole, every track of it as the write-back reads it.
+void CheckDiskCheck(rz::FileIO& file, const uint8_t* header) {
+  const rz::DiskCheck check = rz::CheckDisk(file);
+  for (const rz::DiskProblem& p : check.faults) {
+    if (p.track < -1 || p.track >= rz::kTrackTableEntries || rz::DescribeFault(p).empty()) std::abort();
+  }
+  if (check.Damaged()) return;
+  rz::DiskTracks tracks;
+  std::string error;
+  if (!rz::ReadDiskTracks(file, tracks, error)) std::abort();
+  std::unique_ptr<uint8_t[]> normalized(new uint8_t[rz::kDiskHeaderSize]);
+  std::memcpy(normalized.get(), header, rz::kDiskHeaderSize);
+  rz::NormalizeHeader(normalized.get());
+  std::unique_ptr<rz::TrackSector[]> table(new rz::TrackSector[rz::kMaxTrackSectors]);
+  std::unique_ptr<uint8_t[]> data(new uint8_t[rz::kTrackDataSize]);
+  for (int t = 0; t < check.trackCount; ++t) {
+    const uint32_t entry = rz::GetLe32(normalized.get() + 32 + 4 * t);
+    if (entry != 0 && rz::ReadTrackSectors(file, entry, table.get(), data.get()) < 1) std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -124,12 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t end = 0;
   for (size_t i = 0; i < list.disks.size(); ++i) {
     const rz::DiskListEntry& d = list.disks[i];
-    if (d.number != static_cast<int>(i) + 1 || d.offset != end) std::abort();
+    if (d.number != static_cast<int>(i) + 1 || static_cast<uint64_t>(d.offset) != end) std::abort();
     if (d.size == 0 || d.size > rz::kLargestDiskSize || d.size == rz::kUnfinishedDiskMarker) std::abort();
     if (d.nameBytes.size() > 16 || d.nameBytes.find('\0') != std::string::npos) std::abort();
     if (!rz::ProtectText(d.writeProtect) || !rz::MediaTypeText(d.mediaType)) std::abort();
-    if (d.headerComplete != (d.offset + rz::kDiskHeaderSize <= fileSize)) std::abort();
-    if (d.offset >= fileSize) std::abort();
+    if (!d.headerComplete) std::abort();
+    if (static_cast<uint64_t>(d.offset) + d.size > fileSize) std::abort();
+    if (d.size < static_cast<uint32_t>(rz::kDiskHeaderSize)) std::abort();
     end += d.size;
   }
 
@@ -141,11 +166,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rz::ChainEnd how = rz::ChainEnd::EndOfFile;
     const bool found = rz::LocateDisk(file, n, &how);
     if (n <= count) {
-      if (!found || file.baseOffset != static_cast<int32_t>(list.disks[static_cast<size_t>(n - 1)].offset)) {
+      if (!found || file.baseOffset != list.disks[static_cast<size_t>(n - 1)].offset) {
         std::abort();
       }
       continue;
     }
+    // A disk cut short by the end of the file is not listed, but found on its own
+    // so that its check can say what is missing.
+    if (found && list.cutShort) continue;
     if (found || how != list.end) std::abort();
     if (how == rz::ChainEnd::Damaged && file.baseOffset != 0) std::abort();
     if (how != rz::ChainEnd::Damaged && static_cast<uint64_t>(file.baseOffset) != end) std::abort();
@@ -157,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (d.number == 1 || d.number == wanted) {
       if (!rz::LocateDisk(file, d.number)) std::abort();
       CheckTrackRecords(file, fileBytes + d.offset);
+      CheckDiskCheck(file, fileBytes + d.offset);
     }
   }
   if (list.disks.empty() && fileSize >= static_cast<size_t>(rz::kDiskHeaderSize)) CheckHeaderPacking(fileBytes);

@@ -71,7 +71,9 @@ enum class ChainEnd { EndOfFile, Unfinished, Damaged };
 
 // Sets the file's base offset to the start of disk N (1-based), or to the append
 // position when there are fewer than N complete disks. True when disk N exists.
-// `disksPassed` gets the number of complete disks walked over (not on damage).
+// A size field of 0, below the header's 688 bytes or above 4 MiB, or one of a disk
+// before disk N that reaches past the end of the file, is a damaged chain: false,
+// base offset 0. Disk N itself may be cut short (CheckDisk tells).
 bool LocateDisk(FileIO& file, int n, ChainEnd* howEnded = nullptr, int* disksPassed = nullptr);
 
 // Writes the name (UTF-8, converted to Shift-JIS and cut at 16 bytes) and the
@@ -86,7 +88,7 @@ void NormalizeHeader(uint8_t* header);
 // One entry of the disk list.
 struct DiskListEntry {
   int number = 0;          // 1-based
-  uint32_t offset = 0;     // file offset of the disk
+  int64_t offset = 0;      // file offset of the disk
   uint32_t size = 0;
   std::string nameBytes;   // Shift-JIS bytes as stored, up to the NUL (at most 17)
   uint8_t writeProtect = 0;
@@ -97,10 +99,16 @@ struct DiskListEntry {
 struct DiskList {
   std::vector<DiskListEntry> disks;
   ChainEnd end = ChainEnd::EndOfFile;
+  bool cutShort = false;  // the damage: the file ends inside the disk after the last listed
 };
 
 // Walks the disks of an open file from offset 0 (base offset left at 0).
 DiskList ListDisks(FileIO& file);
+
+// The write-protect byte by its high nibble: 0 off, 1 on, anything else unknown.
+// The disk list and `info` both show it by this rule.
+enum class ProtectState { Off, On, Unknown };
+ProtectState ProtectStateOf(uint8_t protectByte);
 
 // Texts of the disk list: protect "" / "ON" / "???", media "2D" / "2DD" / "2HD" / "???".
 const char* ProtectText(uint8_t protectByte);

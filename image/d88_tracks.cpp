@@ -9,6 +9,7 @@ namespace rz {
 
 namespace {
 
+constexpr uint32_t kShortHeaderSize = 672;
 // More records than a track can hold: a count beyond it is damage, not a track.
 constexpr int kMostSectorsPerTrack = 255;
 
@@ -36,6 +37,10 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     error = "the disk header is incomplete";
     return false;
   }
+  // The records of a short header's first track start inside these 688 bytes: the
+  // disk's bytes keep them, only the header read is cleaned up.
+  uint8_t unchanged[kDiskHeaderSize];
+  std::copy(std::begin(raw), std::end(raw), unchanged);
   NormalizeHeader(raw);
   out.header = DiskHeader::Unpack(raw);
   const uint32_t size = out.header.diskSize;
@@ -48,7 +53,7 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     return false;
   }
   std::vector<uint8_t> bytes(size, 0);
-  std::copy(std::begin(raw), std::end(raw), bytes.begin());
+  std::copy(std::begin(unchanged), std::end(unchanged), bytes.begin());
   const int rest = static_cast<int>(size) - kDiskHeaderSize;
   if (rest > 0 && file.Read(bytes.data() + kDiskHeaderSize, rest) != rest) {
     error = "the file ends inside the disk";
@@ -63,7 +68,8 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     track.track = t;
     const uint32_t entry = out.header.trackTable[static_cast<size_t>(t)];
     if (entry == 0) continue;
-    if (entry < static_cast<uint32_t>(kDiskHeaderSize) || entry >= size) {
+    // A header may be 672 bytes long (room for 160 entries), as the disk check allows.
+    if (entry < kShortHeaderSize || entry >= size) {
       error = TrackError(t, "the track table points outside the disk");
       return false;
     }

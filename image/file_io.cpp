@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,7 +24,14 @@ bool FileIO::Open(const std::string& fileName, int flags) {
   if (!readOnly && (flags & (CreateAlways | OpenAlways))) oflags |= O_CREAT;
   int fd = ::open(fileName.c_str(), oflags, 0644);
   if (fd < 0) {
-    lastError = (errno == ENOENT) ? kNotFound : kOtherError;
+    lastError = (errno == ENOENT) ? kNotFound : (errno == EISDIR) ? kIsFolder : kOtherError;
+    return false;
+  }
+  // A folder opens read-only on this system, and would then read as an empty file.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    lastError = S_ISDIR(st.st_mode) ? kIsFolder : kOtherError;
+    ::close(fd);
     return false;
   }
   // Exclusive openers lock the whole file; read-only openers share it for reading.
@@ -71,9 +79,10 @@ int FileIO::Write(const void* buffer, int n) {
   return done;
 }
 
-bool FileIO::Seek(int32_t offset, int origin) {
+bool FileIO::Seek(int64_t offset, int origin) {
   if (!IsOpen()) return false;
   int whence;
+  static_assert(sizeof(off_t) == 8, "file positions must be 64-bit");
   off_t target = offset;
   switch (origin) {
     case 0: whence = SEEK_SET; target += baseOffset; break;
@@ -84,11 +93,11 @@ bool FileIO::Seek(int32_t offset, int origin) {
   return ::lseek(fd_, target, whence) != static_cast<off_t>(-1);
 }
 
-int32_t FileIO::Tell() {
+int64_t FileIO::Tell() {
   if (!IsOpen()) return 0;
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
   if (pos < 0) return 0;
-  return static_cast<int32_t>(pos - baseOffset);
+  return pos - baseOffset;
 }
 
 bool FileIO::Truncate() {

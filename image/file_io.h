@@ -19,6 +19,7 @@ class FileIO {
   static constexpr int kNotFound = 1;
   static constexpr int kInUse = 2;
   static constexpr int kOtherError = -1;
+  static constexpr int kIsFolder = 3;  // the name is a folder: no file to read or write
 
   FileIO() = default;
   FileIO(const std::string& fileName, int flags) { Open(fileName, flags); }
@@ -35,14 +36,16 @@ class FileIO {
   // Bytes written, or -1 when closed, read-only or failing.
   int Write(const void* buffer, int n);
   // Origin 0: start of file plus base offset; 1: current position; 2: end of file.
-  bool Seek(int32_t offset, int origin);
+  // Positions are 64-bit: a D88 file of many disks may pass 2 or 4 GiB, and a
+  // position that wrapped would put a new disk over the first one.
+  bool Seek(int64_t offset, int origin);
   // Current position minus the base offset; 0 when closed.
-  int32_t Tell();
+  int64_t Tell();
   // Cuts the file at the current position (drops what lies behind it). False when
   // closed, read-only or failing.
   bool Truncate();
 
-  int32_t baseOffset = 0;
+  int64_t baseOffset = 0;
   int lastError = 0;
   int state = 0;  // bit 0 open, bit 1 read-only
   char name[260] = {};

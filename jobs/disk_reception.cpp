@@ -307,7 +307,7 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
     ReportTrackFinished(FactOfReceivedTrack(t, sectors));
   }
 
-  const int32_t size = file.Tell();
+  const int64_t size = file.Tell();
   header.diskSize = static_cast<uint32_t>(size);
   header.Pack(headerBytes);
   if (!WriteHeader(file, headerBytes)) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_check.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/sjis.h"
@@ -61,17 +62,79 @@ std::string InsertPrompt(int drive) {
   return "PC88 のドライブ " + std::to_string(drive + 1) + " に新しいディスクを入れてキーを押してください.\n";
 }
 
+static_assert(kMostSectorsWritten == kMaxTrackSectors && kMostTrackDataWritten == kTrackDataSize,
+              "the disk check must know what a track write holds");
+
+// Why a disk cannot be written back, as a line of the log.
+std::string FaultText(const DiskProblem& p) {
+  switch (p.fault) {
+    case DiskFault::HeaderCut: return "ヘッダが途中で切れています";
+    case DiskFault::Unfinished: return "受信が終わっていないディスクです";
+    case DiskFault::SizeNotPossible: return "ディスクのサイズ " + std::to_string(p.value) + " はありえない値です";
+    case DiskFault::FileEndsInsideDisk: return "ファイルがディスクの途中で終わっています";
+    case DiskFault::TrackInHeader: return "トラック " + std::to_string(p.track) + " の位置がヘッダの中を指しています";
+    case DiskFault::TrackOutsideDisk: return "トラック " + std::to_string(p.track) + " の位置がディスクの外を指しています";
+    case DiskFault::SectorCountNotPossible:
+      return "トラック " + std::to_string(p.track) + " のセクタ数 " + std::to_string(p.value) + " はありえない値です";
+    case DiskFault::RecordPastDiskEnd:
+      return "トラック " + std::to_string(p.track) + " のセクタがディスクの終わりを越えています";
+    case DiskFault::RunsIntoNextTrack:
+      return "トラック " + std::to_string(p.track) + " のセクタが次のトラックに重なっています";
+  }
+  return "";
+}
+
+// A damaged disk is refused as a whole, before the floppy is touched: a track
+// written from the wrong bytes, or left out, would destroy what the floppy held.
+void LogDamage(const DiskCheck& check) {
+  constexpr size_t kMostReasons = 5;
+  const auto withTrack = std::find_if(check.faults.begin(), check.faults.end(),
+                                      [](const DiskProblem& p) { return p.track >= 0; });
+  if (withTrack != check.faults.end()) {
+    LogPrint("ディスクイメージが壊れています(トラック %d).\n", withTrack->track);
+  } else {
+    LogPrint("ディスクイメージが壊れています.\n");
+  }
+  // What concerns the disk as a whole first, then the tracks in order.
+  std::vector<DiskProblem> reasons = check.faults;
+  std::stable_partition(reasons.begin(), reasons.end(), [](const DiskProblem& p) { return p.track < 0; });
+  for (size_t i = 0; i < reasons.size() && i < kMostReasons; ++i) {
+    LogPrint("  %s.\n", FaultText(reasons[i]).c_str());
+  }
+  if (check.faults.size() > kMostReasons) LogPrint("  (ほかに %d 件).\n", static_cast<int>(check.faults.size() - kMostReasons));
+}
+
+// Tracks that go to the floppy otherwise than stored are named before anything is sent.
+void LogNotAsStored(const DiskCheck& check) {
+  if (!check.beyondMedia.empty())
+    LogPrint("トラック %s はメディアのトラック数 (%d) を越えるため書き込みません.\n",
+             TrackRangesText(check.beyondMedia).c_str(), check.trackCount);
+  if (!check.countsDisagree.empty())
+    LogPrint("トラック %s はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
+             TrackRangesText(check.countsDisagree).c_str());
+  if (!check.tooManySectors.empty())
+    LogPrint("トラック %s はセクタが %d を越えるため, 先頭の %d セクタだけ書き込みます.\n",
+             TrackRangesText(check.tooManySectors).c_str(), kMaxTrackSectors, kMaxTrackSectors);
+  if (!check.dataCut.empty())
+    LogPrint("トラック %s はデータが %d バイトを越えるため, 越えた分は書き込みません.\n",
+             TrackRangesText(check.dataCut).c_str(), kTrackDataSize);
+}
+
 }  // namespace
 
 int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data) {
-  if (entry > static_cast<uint32_t>(INT32_MAX) || !file.Seek(static_cast<int32_t>(entry), 0)) return -1;
+  if (!file.Seek(entry, 0)) return -1;
   int room = kTrackDataSize;
   uint8_t* cursor = data;
   int count = 0;
+  int announced = 0;
   for (;;) {
     uint8_t raw[kSectorHeaderSize];
     if (file.Read(raw, kSectorHeaderSize) != kSectorHeaderSize) return -1;
     const SectorHeader h = SectorHeader::Unpack(raw);
+    // The first record's count is the track's, as the disk check takes it: records
+    // that disagree with it cannot lead the reading past what was checked.
+    if (count == 0) announced = h.sectorCount;
     const int take = std::min<int>(h.dataSize, room);
     if (take > 0 && file.Read(cursor, take) != take) return -1;
     if (h.dataSize > take && !file.Seek(h.dataSize - take, 1)) return -1;
@@ -94,7 +157,7 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     ++count;
     // At least one record is read; a track that announces more than the table
     // holds is written with its first 64 sectors.
-    if (count >= h.sectorCount || count >= kMaxTrackSectors) return count;
+    if (count >= announced || count >= kMaxTrackSectors) return count;
   }
 }
 
@@ -121,14 +184,32 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
   std::vector<uint8_t> data(kTrackDataSize, 0);
   std::vector<uint8_t> payload(kTrackPayloadSize, 0);
 
-  // A truncated image is refused before the floppy is touched: a track that cannot
-  // be read in full would otherwise be formatted and left half written.
+  const DiskCheck check = CheckDisk(file);
+  if (check.Damaged()) {
+    LogDamage(check);
+    return false;
+  }
+  LogNotAsStored(check);
+
+  // A track whose sectors do not fit the floppy's track is still written, as the
+  // rest of the disk may be wanted, but with the smallest gap (a negative one would
+  // wrap round to a huge gap) and named before anything is sent: its last sectors
+  // run past the index and may not read back.
+  std::vector<int> unfit;
   for (int t = 0; t < tracks; ++t) {
     const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
-    if (entry != 0 && ReadTrackSectors(file, entry, table.data(), data.data()) < 0) {
+    if (entry == 0) continue;
+    const int count = ReadTrackSectors(file, entry, table.data(), data.data());
+    if (count < 0) {
       LogPrint("ディスクイメージが壊れています(トラック %d).\n", t);
       return false;
     }
+    if (!TrackFits(table.data(), count, mediaCode)) unfit.push_back(t);
+  }
+  if (!unfit.empty()) {
+    LogPrint("トラック %s はセクタが 1 トラックに入りきらないため, Gap3 を 0 にして書き込みます. 後ろのセクタは読めない"
+             "ことがあります.\n",
+             TrackRangesText(unfit).c_str());
   }
 
   LogPrint("%s", InsertPrompt(drive).c_str());

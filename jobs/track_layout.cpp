@@ -50,8 +50,8 @@ uint8_t UnusedSectorNumber(const TrackSector* sectors, int k) {
 
 }  // namespace
 
-uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode) {
-  if (k < 1) return cursor;  // no sector, no record (and no division by zero)
+int UniformGap3(const TrackSector* sectors, int k, int n, int mediaCode) {
+  if (k < 1) return 0;
   const bool mfm = IsMfm(sectors);
   const bool hd = mediaCode == 3;
   n = std::clamp(n, 0, kLargestSizeCode);
@@ -70,6 +70,17 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
     if (gap3 < 12) gap3 = (rest - 73) / k;
     if (gap3 < 8) gap3 = (rest - 32) / k;
   }
+  return gap3;
+}
+
+uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode) {
+  if (k < 1) return cursor;  // no sector, no record (and no division by zero)
+  n = std::clamp(n, 0, kLargestSizeCode);
+  int gap3 = UniformGap3(sectors, k, n, mediaCode);
+  // Sectors that do not fit: the low bits of a negative gap would ask for a huge
+  // one, so the record carries the smallest gap, and the line says it does not fit.
+  const bool fits = gap3 >= 0;
+  if (!fits) gap3 = 0;
 
   *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);
   *cursor++ = static_cast<uint8_t>(n);
@@ -79,7 +90,7 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
   for (int i = 0; i < k; ++i) {
     cursor = PutId(cursor, sectors[i].c, sectors[i].h, sectors[i].r, sectors[i].n);
   }
-  LogPrint(" (N:%d Gap3:%.2xh)", n, static_cast<unsigned>(gap3));
+  LogPrint(" (N:%d Gap3:%.2xh%s)", n, static_cast<unsigned>(gap3), fits ? "" : "[DOES NOT FIT!]");
   return cursor;
 }
 
@@ -155,6 +166,36 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   return cursor;
 }
 
+namespace {
+
+// The first error-free sector (-1: none), and whether the error-free sectors differ
+// in size.
+bool IsMixedTrack(const TrackSector* sectors, int count, int& firstOk) {
+  firstOk = -1;
+  bool mixed = false;
+  for (int i = 0; i < count; ++i) {
+    if (sectors[i].status != kStatusOk) continue;
+    if (firstOk < 0) {
+      firstOk = i;
+    } else if (sectors[i].n != sectors[firstOk].n) {
+      mixed = true;
+    }
+  }
+  return mixed;
+}
+
+}  // namespace
+
+bool TrackFits(const TrackSector* sectors, int count, int mediaCode) {
+  count = std::clamp(count, 0, kMaxTrackSectors);
+  if (count == 0) return true;
+  int firstOk = -1;
+  // A mixed track that no layout fits is still written as planned ("[TOO DIFFICULT!]").
+  if (IsMixedTrack(sectors, count, firstOk)) return true;
+  const int n0 = std::clamp<int>(firstOk >= 0 ? sectors[firstOk].n : sectors[0].n, 0, kLargestSizeCode);
+  return UniformGap3(sectors, count, n0, mediaCode) >= 0;
+}
+
 int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, int mediaCode) {
   uint8_t* cursor = payload;
   count = std::clamp(count, 0, kMaxTrackSectors);
@@ -166,15 +207,7 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
   }
 
   int firstOk = -1;
-  bool mixed = false;
-  for (int i = 0; i < count; ++i) {
-    if (sectors[i].status != kStatusOk) continue;
-    if (firstOk < 0) {
-      firstOk = i;
-    } else if (sectors[i].n != sectors[firstOk].n) {
-      mixed = true;
-    }
-  }
+  const bool mixed = IsMixedTrack(sectors, count, firstOk);
 
   if (!mixed) {
     // A track with no error-free sector is formatted with all its IDs at the first

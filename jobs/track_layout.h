@@ -31,6 +31,13 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
 MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity);
 uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int gap3);
 
+// Gap3 of a uniform track of k sectors of size code n; below 0 when they do not
+// fit the track.
+int UniformGap3(const TrackSector* sectors, int k, int n, int mediaCode);
+// False for a uniform track whose sectors do not fit the physical track even with
+// the smallest reserve: written, it would run past the index and over its own start.
+bool TrackFits(const TrackSector* sectors, int count, int mediaCode);
+
 // Builds the whole payload (count 0: an unformatted track). Returns its length.
 int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, int mediaCode);
 

@@ -59,7 +59,7 @@ bool Upload(const UploadKind& kind, int port, int rate, const std::string& devic
   FileIO file;
   if (!path.empty()) file.Open(path, FileIO::ReadOnly);
   file.Seek(0, 2);
-  const int32_t size = file.Tell();
+  const int64_t size = file.Tell();
   if (size <= 0) {
     if (fileName.empty())
       LogPrint("%s", kind.missingText);

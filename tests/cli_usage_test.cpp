@@ -218,7 +218,9 @@ TEST(CliListTest, ListsTheDisksAndSaysWhereTheListStops) {
     WriteBytes(dir.File("image.d88"), c.bytes);
     const std::vector<uint8_t> before = ReadBytes(dir.File("image.d88"));
     CliResult r = RunCli({"list", dir.File("image.d88")});
-    EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.err;
+    // A damaged chain fails, so that scripts can tell; the disks before it are listed.
+    const bool damaged = c.lastLine && std::string(c.lastLine).find("damaged") != std::string::npos;
+    EXPECT_EQ(r.exitCode, damaged ? 1 : 0) << c.what << "\n" << r.err;
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 1 + c.rows.size() + (c.lastLine ? 1 : 0)) << c.what << "\n" << r.out;
     EXPECT_EQ(Words(lines[0]), (std::vector<std::string>{"ﾃﾞｨｽｸ名", "ﾌﾟﾛﾃｸﾄ", "ﾒﾃﾞｨｱ"})) << c.what;

@@ -2,6 +2,10 @@
 // position, the disk list, labels and header normalisation.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -98,7 +102,7 @@ struct WalkCase {
   Bytes file;
   int n;
   bool found;
-  int32_t base;
+  int64_t base;
   ChainEnd end;
 };
 
@@ -120,6 +124,21 @@ Bytes WithSecondSize(uint32_t size) {
 Bytes TruncatedLast() {
   Bytes b = Join({kDisk1, kDisk2});
   b.resize(b.size() - 100);
+  return b;
+}
+
+// Disk 2's size is `size` and the file holds that many bytes for it.
+Bytes SecondOfSize(uint32_t size) {
+  Bytes b = Join({kDisk1, kDisk2});
+  b.resize(kDisk1.size() + size, 0);
+  SetSizeField(b, kDisk1.size(), size);
+  return b;
+}
+
+// A 687-byte file: a disk header cut one byte short, its size field intact.
+Bytes HeaderOf687() {
+  Bytes b = kDisk1;
+  b.resize(687);
   return b;
 }
 
@@ -147,11 +166,22 @@ std::vector<WalkCase> WalkCases() {
       {"ZeroSizeSecond", WithSecondSize(0), 2, false, 0, ChainEnd::Damaged},
       {"ZeroSizeAppend", WithSecondSize(0), 99999, false, 0, ChainEnd::Damaged},
       {"HugeSizeAppend", WithSecondSize(kLargestDiskSize + 1), 99999, false, 0, ChainEnd::Damaged},
-      {"LargestSizeIsADisk", WithSecondSize(kLargestDiskSize), 99999, false, kS1 + 0x400000,
+      {"LargestSizeIsADisk", SecondOfSize(kLargestDiskSize), 99999, false, kS1 + 0x400000,
        ChainEnd::EndOfFile},
+      {"HeaderOnlyIsADisk", SecondOfSize(kDiskHeaderSize), 99999, false, kS1 + kDiskHeaderSize,
+       ChainEnd::EndOfFile},
+      // A size below the header's own 688 bytes would start the next disk inside it.
+      {"SizeBelowHeader", SecondOfSize(kDiskHeaderSize - 1), 99999, false, 0, ChainEnd::Damaged},
+      {"SizeBelowHeaderSecond", SecondOfSize(kDiskHeaderSize - 1), 2, false, 0, ChainEnd::Damaged},
+      {"SizeBeyondFileIsDamaged", WithSecondSize(kLargestDiskSize), 99999, false, 0, ChainEnd::Damaged},
       {"FragmentBeforeSizeField", WithFragment(20), 99999, false, 0, ChainEnd::Damaged},
-      {"TruncatedLastDiskAppendsBehindItsSize", TruncatedLast(), 99999, false, kS1 + kS2, ChainEnd::EndOfFile},
-      {"TruncatedLastDiskFound", TruncatedLast(), 2, true, kS1, ChainEnd::EndOfFile},
+      // A file that ends inside a disk is a damaged chain: nothing may be appended
+      // behind the gap, and the cut disk is not one to write back.
+      {"TruncatedLastDiskRefusesTheAppend", TruncatedLast(), 99999, false, 0, ChainEnd::Damaged},
+      {"TruncatedLastDiskFoundForItsCheck", TruncatedLast(), 2, true, kS1, ChainEnd::EndOfFile},
+      {"TruncatedDiskPassedOver", TruncatedLast(), 3, false, 0, ChainEnd::Damaged},
+      {"TruncatedLastDiskKeepsTheFirst", TruncatedLast(), 1, true, 0, ChainEnd::EndOfFile},
+      {"FileOf687Bytes", HeaderOf687(), 99999, false, 0, ChainEnd::Damaged},
   };
 }
 
@@ -214,12 +244,82 @@ TEST(LocateDisk, AppendAfterDamageWouldHitDiskOne) {
   EXPECT_EQ(file.baseOffset, 0);
 }
 
+// Files past 4 GiB, sparse so that they cost no disk space: a chain of empty 4 MiB
+// disks (headers only, the rest holes), optionally followed by bytes that are no disk.
+class HugeFileWalk : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  // `disks` headers of 4 MiB disks, then `tail` bytes of junk (0x55) or of holes.
+  std::string Build(int disks, int64_t tail, bool junk) {
+    path_ = test::WriteTempFile({}, "huge");
+    const int fd = ::open(path_.c_str(), O_WRONLY);
+    EXPECT_GE(fd, 0);
+    Bytes header(kDiskHeaderSize, 0);
+    PutLe32(header.data() + 28, kLargestDiskSize);
+    for (int i = 0; i < disks; ++i) {
+      const off_t at = static_cast<off_t>(i) * kLargestDiskSize;
+      EXPECT_EQ(::pwrite(fd, header.data(), header.size(), at), static_cast<ssize_t>(header.size()));
+    }
+    const int64_t end = static_cast<int64_t>(disks) * kLargestDiskSize + tail;
+    if (junk && tail > 0) {
+      const Bytes bytes(static_cast<size_t>(tail), 0x55);
+      EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(end - tail)),
+                static_cast<ssize_t>(bytes.size()));
+    }
+    EXPECT_EQ(::ftruncate(fd, end), 0);
+    ::close(fd);
+    return path_;
+  }
+  std::string path_;
+};
+
+TEST_F(HugeFileWalk, ChainsAndJunkPastFourGiB) {
+  struct Case {
+    const char* what;
+    int disks;
+    int64_t tail;
+    bool junk;
+    bool appendable;  // the walk ends at the end of the file
+    int64_t base;
+  };
+  constexpr int64_t kPast4GiB = (int64_t{1} << 32) + 0x100000;
+  const int kDisks = static_cast<int>((int64_t{1} << 32) / kLargestDiskSize) + 2;  // 1026 disks
+  const int64_t chainEnd = static_cast<int64_t>(kDisks) * kLargestDiskSize;
+  const Case cases[] = {
+      {"chain of 4 MiB disks past 4 GiB", kDisks, 0, false, true, chainEnd},
+      {"the same chain followed by junk", kDisks, 1000, true, false, 0},
+      {"holes only: no disk at all", 0, kPast4GiB, false, false, 0},
+      {"junk only", 0, 4096, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileIO file(Build(c.disks, c.tail, c.junk), 0);
+    ASSERT_TRUE(file.IsOpen());
+    ChainEnd end = ChainEnd::Unfinished;
+    EXPECT_FALSE(LocateDisk(file, 99999, &end));
+    EXPECT_EQ(end, c.appendable ? ChainEnd::EndOfFile : ChainEnd::Damaged);
+    EXPECT_EQ(file.baseOffset, c.base);
+    const DiskList list = ListDisks(file);
+    EXPECT_EQ(list.disks.size(), static_cast<size_t>(c.disks));
+    if (!list.disks.empty()) {
+      EXPECT_EQ(list.disks.back().offset, chainEnd - kLargestDiskSize);
+    }
+    if (c.disks > 0) {
+      // The last disk lies past 4 GiB and is found there.
+      EXPECT_TRUE(LocateDisk(file, c.disks));
+      EXPECT_EQ(file.baseOffset, chainEnd - kLargestDiskSize);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The disk list.
 
 struct ListedDisk {
   int number;
-  uint32_t offset;
+  int64_t offset;
   std::string name;
   std::string protect;
   std::string media;
@@ -257,8 +357,8 @@ Bytes NameWithEarlyNul() {
 }
 
 std::vector<ListCase> ListCases() {
-  const uint32_t s1 = static_cast<uint32_t>(SmallDisk("ONE", 1).size());
-  const uint32_t s2 = static_cast<uint32_t>(SmallDisk("TWO", 2).size());
+  const int64_t s1 = static_cast<int64_t>(SmallDisk("ONE", 1).size());
+  const int64_t s2 = static_cast<int64_t>(SmallDisk("TWO", 2).size());
   return {
       {"Empty", {}, {}, ChainEnd::EndOfFile},
       {"ThreeDisks",
@@ -268,9 +368,9 @@ std::vector<ListCase> ListCases() {
       {"UnfinishedSecond", WithSecondSize(kUnfinishedDiskMarker), {{1, 0, "ONE", "", "2D", true}},
        ChainEnd::Unfinished},
       {"DamagedSecond", WithSecondSize(0), {{1, 0, "ONE", "", "2D", true}}, ChainEnd::Damaged},
-      // The size field was read: listed, but only from what was read.
-      {"HeaderCutShort", ShortSecondHeader(100),
-       {{1, 0, "ONE", "", "2D", true}, {2, s1, "CUTHEADER", "ON", "2DD", false}}, ChainEnd::EndOfFile},
+      // The file ends inside disk 2's header: a damaged chain, no phantom disk.
+      {"HeaderCutShort", ShortSecondHeader(100), {{1, 0, "ONE", "", "2D", true}}, ChainEnd::Damaged},
+      {"SizeBelowHeader", SecondOfSize(100), {{1, 0, "ONE", "", "2D", true}}, ChainEnd::Damaged},
       // The size field itself is cut: no disk.
       {"SizeFieldCut", ShortSecondHeader(30), {{1, 0, "ONE", "", "2D", true}}, ChainEnd::Damaged},
       {"OddFlags", OddFlags(), {{1, 0, "X", "???", "???", true}}, ChainEnd::EndOfFile},

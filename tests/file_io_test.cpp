@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -183,6 +185,40 @@ TEST_F(FileIOTest, TruncateCutsAtTheCurrentPosition) {
   ASSERT_TRUE(f.Truncate());
   f.Close();
   EXPECT_EQ(Contents("f"), "01234");
+}
+
+TEST_F(FileIOTest, PositionsPastTwoAndFourGiBDoNotWrap) {
+  // A sparse file: its length costs no disk space.
+  const int64_t length = (int64_t{5} << 30) + 7;
+  MakeFile("big", "");
+  ASSERT_EQ(::truncate(PathOf("big").c_str(), length), 0);
+  FileIO f(PathOf("big"), 0);
+  ASSERT_TRUE(f.IsOpen());
+  ASSERT_TRUE(f.Seek(0, 2));
+  EXPECT_EQ(f.Tell(), length);
+  const int64_t positions[] = {(int64_t{1} << 31) + 3, (int64_t{1} << 32) + 5, length - 1};
+  for (int64_t at : positions) {
+    f.baseOffset = at - 1;
+    ASSERT_TRUE(f.Seek(1, 0)) << at;
+    EXPECT_EQ(f.Tell(), 1) << at;
+    f.baseOffset = 0;
+    EXPECT_EQ(f.Tell(), at);
+    const char mark = 'M';
+    ASSERT_EQ(f.Write(&mark, 1), 1);
+    ASSERT_TRUE(f.Seek(at, 0));
+    char back = 0;
+    ASSERT_EQ(f.Read(&back, 1), 1);
+    EXPECT_EQ(back, 'M') << at;
+  }
+}
+
+TEST_F(FileIOTest, AFolderIsNoFile) {
+  ASSERT_EQ(::mkdir(PathOf("folder").c_str(), 0755), 0);
+  for (int flags : {0, FileIO::ReadOnly, FileIO::OpenAlways, FileIO::CreateAlways}) {
+    FileIO f;
+    EXPECT_FALSE(f.Open(PathOf("folder"), flags)) << flags;
+    EXPECT_EQ(f.lastError, FileIO::kIsFolder) << flags;
+  }
 }
 
 }  // namespace

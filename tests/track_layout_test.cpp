@@ -119,9 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         UniformCase{"FmThirdReserve", Same(19, 0), kFm, 0, 0, 0x02, " (N:0 Gap3:02h)"},
         UniformCase{"SecondReserve", Same(10, 2), kMfm, 0, 2, 0x24, " (N:2 Gap3:24h)"},
         UniformCase{"ThirdReserve", Same(19, 1), kMfm, 0, 1, 0x07, " (N:1 Gap3:07h)"},
-        UniformCase{"NegativeGap3", Same(6, 3), kMfm, 0, 3, 0xC9, " (N:3 Gap3:ffffffc9h)"},
-        // rest = 10416 - (32768 + 62) = -22414; the third try gives -22478.
-        UniformCase{"SizeCodeAbove8", Same(1, 9), kMfm, 3, 8, 0x32, " (N:8 Gap3:ffffa832h)"},
+        // Six 1024-byte sectors need more than a 2D track: the gap would be -55, whose
+        // low bits (0xC9) ask for a huge gap; the smallest is sent and the line says so.
+        UniformCase{"DoesNotFit", Same(6, 3), kMfm, 0, 3, 0x00, " (N:3 Gap3:00h[DOES NOT FIT!])"},
+        // rest = 10416 - (32768 + 62) = -22414: no fit either.
+        UniformCase{"SizeCodeAbove8", Same(1, 9), kMfm, 3, 8, 0x00, " (N:8 Gap3:00h[DOES NOT FIT!])"},
         // Error sectors keep their IDs and count in the space.
         UniformCase{"ErrorSectorsListed",
                     {SectorShape{1}, SectorShape{1, kStatusDataCrc}, SectorShape{1, kStatusIdCrc}, SectorShape{1}}, kMfm, 0, 1, 0x98,

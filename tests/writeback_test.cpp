@@ -436,6 +436,124 @@ TEST_F(WriteBack, TruncatedImageIsRefusedBeforeTheFloppyIsTouched) {
   }
 }
 
+// Ten tracks of sixteen 256-byte sectors; the rest unformatted.
+Bytes TenTrackDisk() {
+  BuiltDisk d;
+  d.tracks.resize(10);
+  for (int t = 0; t < 10; ++t) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 16, 1);
+  return test::BuildD88Disk(d);
+}
+
+// File offset of record `i` of track `t` in TenTrackDisk().
+size_t RecordAt(const Bytes& disk, int t, int i) {
+  return DiskHeader::Unpack(disk.data()).trackTable[static_cast<size_t>(t)] + static_cast<size_t>(i) * (16 + 256);
+}
+
+TEST_F(WriteBack, DamagedImagesAreRefusedWithNothingSent) {
+  struct Case {
+    const char* name;
+    void (*damage)(Bytes&);
+    const char* first;   // the refusal
+    const char* reason;  // the line that says why
+  };
+  const Case cases[] = {
+      {"TrackPointsIntoHeader", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 5, 100); },
+       "ディスクイメージが壊れています(トラック 5).\n", "  トラック 5 の位置がヘッダの中を指しています.\n"},
+      {"EveryCountFFFF",
+       [](Bytes& b) {
+         for (int i = 0; i < 16; ++i) PutLe16(b.data() + RecordAt(b, 3, i) + 4, 0xFFFF);
+       },
+       "ディスクイメージが壊れています(トラック 3).\n", "  トラック 3 のセクタ数 65535 はありえない値です.\n"},
+      {"CountZero", [](Bytes& b) { PutLe16(b.data() + RecordAt(b, 3, 0) + 4, 0); },
+       "ディスクイメージが壊れています(トラック 3).\n", "  トラック 3 のセクタ数 0 はありえない値です.\n"},
+      {"CountsRunIntoTheNextTrack",
+       [](Bytes& b) {
+         for (int i = 0; i < 16; ++i) PutLe16(b.data() + RecordAt(b, 3, i) + 4, 17);
+       },
+       "ディスクイメージが壊れています(トラック 3).\n", "  トラック 3 のセクタが次のトラックに重なっています.\n"},
+      {"SizeSmallerThanTheTracks",
+       [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(RecordAt(b, 9, 2))); },
+       "ディスクイメージが壊れています(トラック 9).\n", "  トラック 9 のセクタがディスクの終わりを越えています.\n"},
+      {"TrackBeyondTheSize",
+       [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(RecordAt(b, 9, 0))); },
+       "ディスクイメージが壊れています(トラック 9).\n", "  トラック 9 の位置がディスクの外を指しています.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.Clear();
+    Bytes image = TenTrackDisk();
+    c.damage(image);
+    sim::SimOptions o;
+    o.drives[0].disk = test::BuildD88Disk(BlankDisk(0x00));
+    log_.ScriptAnswers({Answer::Ok});
+    EXPECT_FALSE(Run(image, o));
+    EXPECT_TRUE(log_.Contains(std::string(c.first) + c.reason)) << log_.Transcript();
+    EXPECT_TRUE(log_.Prompts().empty());
+    EXPECT_EQ(MediaCommands(), 0);
+    EXPECT_EQ(WriteCommands(), 0);
+  }
+}
+
+TEST_F(WriteBack, TracksNotWrittenAsStoredAreNamedBeforeThePrompt) {
+  BuiltDisk d;
+  d.tracks.resize(100);
+  for (int t : {0, 3, 5}) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 16, 1);
+  for (int t = 84; t < 100; ++t) d.tracks[static_cast<size_t>(t)] = test::PatternTrack(t, 1, 1);
+  for (int i = 0; i < 16; ++i) {
+    d.tracks[3][static_cast<size_t>(i)].sectorCountField = i + 1;
+    d.tracks[5][static_cast<size_t>(i)].sectorCountField = 16 - i;
+  }
+  sim::SimOptions o;
+  o.drives[0].disk = test::BuildD88Disk(BlankDisk(0x00));
+  log_.ScriptAnswers({Answer::Ok});
+  ASSERT_TRUE(Run(test::BuildD88Disk(d), o));
+  const std::string log = log_.Transcript();
+  const char* lines[] = {
+      "トラック 84-99 はメディアのトラック数 (84) を越えるため書き込みません.\n",
+      "トラック 3, 5 はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
+  };
+  for (const char* line : lines) {
+    ASSERT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_LT(log.find(line), log.find("PC88 のドライブ 1 に新しいディスクを")) << line;
+  }
+  // As the line says: the first record's count, whatever the later ones say.
+  EXPECT_TRUE(log_.Contains("Track   3:  1 sectors")) << log;
+  EXPECT_TRUE(log_.Contains("Track   5: 16 sectors")) << log;
+  EXPECT_EQ(WriteCommands(), kTracks2D);
+}
+
+TEST_F(WriteBack, TracksThatDoNotFitAreNamedAndWrittenWithTheSmallestGap) {
+  struct Case {
+    const char* name;
+    std::vector<BuiltSector> track2;
+    const char* layout;
+  };
+  std::vector<BuiltSector> twentySix;
+  for (int i = 0; i < 26; ++i) twentySix.push_back(Sector(static_cast<uint8_t>(i + 1), 1, 256, 0x11));
+  const Case cases[] = {
+      {"TwentySixOf256On2D", twentySix, "Track   2: 26 sectors (N:1 Gap3:00h[DOES NOT FIT!])"},
+      {"OneSectorOf16KiB", {Sector(1, 7, 16384, 0x22)}, "Track   2:  1 sectors (N:7 Gap3:00h[DOES NOT FIT!])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.Clear();
+    BuiltDisk d;
+    d.tracks.resize(3);
+    d.tracks[0] = test::PatternTrack(0, 16, 1);
+    d.tracks[2] = c.track2;
+    sim::SimOptions o;
+    o.drives[0].disk = test::BuildD88Disk(BlankDisk(0x00));
+    log_.ScriptAnswers({Answer::Ok});
+    EXPECT_TRUE(Run(test::BuildD88Disk(d), o));
+    const std::string log = log_.Transcript();
+    const std::string warning = "トラック 2 はセクタが 1 トラックに入りきらないため, Gap3 を 0 にして書き込みます.";
+    ASSERT_NE(log.find(warning), std::string::npos) << log;
+    EXPECT_LT(log.find(warning), log.find("PC88 のドライブ 1 に新しいディスクを"));
+    EXPECT_TRUE(log_.Contains(c.layout)) << log;
+    EXPECT_FALSE(log_.Contains("Gap3:ff")) << log;
+  }
+}
+
 TEST_F(WriteBack, OversizedTracksAreWrittenWithinTheTables) {
   // Track 0: 80 sectors of 256 bytes (20480 bytes): the first 64 sectors, the data
   // cut at 12288 bytes.

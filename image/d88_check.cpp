@@ -1,0 +1,171 @@
+// The rules that a disk must pass before it is written back, and that `info` reports.
+#include "image/d88_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "image/d88.h"
+#include "image/file_io.h"
+
+namespace rz {
+
+namespace {
+
+constexpr int kSizeFieldOffset = 28;
+constexpr int kTableOffset = 32;
+// Some files carry a header of 672 bytes (room for 160 table entries); a track that
+// starts before that lies inside the track table itself.
+constexpr uint32_t kShortestHeader = 672;
+// More records than any track can hold: a count beyond it is damage, not a track.
+constexpr int kMostSectorsPerTrack = 255;
+
+int MediaCodeOf(uint8_t mediaByte) {
+  if (mediaByte == kMediaByte2HD) return 3;
+  if (mediaByte == kMediaByte2DD) return 1;
+  return 0;
+}
+
+// The header length that the write-back's clean-up leaves: the first track's offset
+// among the first 84 entries, or 688.
+uint32_t HeaderLength(const uint8_t* raw) {
+  uint32_t first = kDiskHeaderSize;
+  for (int t = 0; t < kTracks2D; ++t) {
+    const uint32_t entry = GetLe32(raw + kTableOffset + 4 * t);
+    if (entry != 0 && entry < first) first = entry;
+  }
+  return first;
+}
+
+void CheckTrack(const std::vector<uint8_t>& disk, uint32_t end, int t, uint32_t entry, uint32_t regionEnd,
+                DiskCheck& out) {
+  auto fault = [&](DiskFault f, uint32_t value = 0) { out.faults.push_back({f, t, value}); };
+  uint64_t pos = entry;
+  if (pos + kSectorHeaderSize > end) return fault(DiskFault::RecordPastDiskEnd);
+  const int count = SectorHeader::Unpack(disk.data() + pos).sectorCount;
+  if (count < 1 || count > kMostSectorsPerTrack) return fault(DiskFault::SectorCountNotPossible, count);
+  bool disagree = false;
+  int64_t data = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pos + kSectorHeaderSize > end) return fault(DiskFault::RecordPastDiskEnd);
+    const SectorHeader h = SectorHeader::Unpack(disk.data() + pos);
+    disagree = disagree || h.sectorCount != count;
+    pos += kSectorHeaderSize + h.dataSize;
+    if (pos > end) return fault(DiskFault::RecordPastDiskEnd);
+    if (i < kMostSectorsWritten) data += h.dataSize;
+  }
+  if (pos > regionEnd) return fault(DiskFault::RunsIntoNextTrack);
+  // Whole records between the announced ones and the next track: the count leaves
+  // them out (a track whose records count 1, 2, 3 ... shows as one sector).
+  uint64_t behind = pos;
+  int extra = 0;
+  while (behind + kSectorHeaderSize <= regionEnd) {
+    const uint64_t next = behind + kSectorHeaderSize + SectorHeader::Unpack(disk.data() + behind).dataSize;
+    if (next > regionEnd) break;
+    behind = next;
+    ++extra;
+  }
+  if (extra > 0 && behind == regionEnd) disagree = true;
+  if (disagree) out.countsDisagree.push_back(t);
+  if (count > kMostSectorsWritten) out.tooManySectors.push_back(t);
+  if (data > kMostTrackDataWritten) out.dataCut.push_back(t);
+}
+
+}  // namespace
+
+DiskCheck CheckDisk(FileIO& file) {
+  DiskCheck out;
+  auto disk = [&](DiskFault f, uint32_t value = 0) { out.faults.push_back({f, -1, value}); };
+  if (!file.Seek(0, 2)) {
+    disk(DiskFault::HeaderCut);
+    return out;
+  }
+  const int64_t available = file.Tell();
+  std::vector<uint8_t> bytes(kDiskHeaderSize, 0);
+  if (available < kDiskHeaderSize || !file.Seek(0, 0) || file.Read(bytes.data(), kDiskHeaderSize) != kDiskHeaderSize) {
+    disk(DiskFault::HeaderCut);
+    return out;
+  }
+  out.mediaCode = MediaCodeOf(bytes[27]);
+  out.trackCount = (out.mediaCode & 1) ? kTracks2DD : kTracks2D;
+  const uint32_t size = GetLe32(bytes.data() + kSizeFieldOffset);
+  if (size == kUnfinishedDiskMarker) {
+    disk(DiskFault::Unfinished);
+    return out;
+  }
+  if (size < static_cast<uint32_t>(kDiskHeaderSize) || size > kLargestDiskSize) {
+    disk(DiskFault::SizeNotPossible, size);
+    return out;
+  }
+  // A disk cut short is checked as far as the file goes, so that the first track
+  // that suffers is named.
+  const auto end = static_cast<uint32_t>(std::min<int64_t>(size, available));
+  bytes.resize(end, 0);
+  const int rest = static_cast<int>(end) - kDiskHeaderSize;
+  if (rest > 0 && file.Read(bytes.data() + kDiskHeaderSize, rest) != rest) {
+    disk(DiskFault::HeaderCut);
+    return out;
+  }
+
+  const uint32_t headerLength = HeaderLength(bytes.data());
+  uint8_t header[kDiskHeaderSize];
+  std::memcpy(header, bytes.data(), kDiskHeaderSize);
+  NormalizeHeader(header);
+  const DiskHeader h = DiskHeader::Unpack(header);
+  std::set<uint32_t> starts;
+  for (uint32_t entry : h.trackTable) {
+    if (entry != 0) starts.insert(entry);
+  }
+  for (int t = 0; t < kTrackTableEntries; ++t) {
+    const uint32_t entry = h.trackTable[static_cast<size_t>(t)];
+    if (entry == 0) continue;
+    if (t >= out.trackCount) {
+      out.beyondMedia.push_back(t);
+      continue;
+    }
+    if (entry < kShortestHeader || entry < headerLength) {
+      out.faults.push_back({DiskFault::TrackInHeader, t, entry});
+      continue;
+    }
+    if (entry >= size) {
+      out.faults.push_back({DiskFault::TrackOutsideDisk, t, entry});
+      continue;
+    }
+    const auto next = starts.upper_bound(entry);
+    const uint32_t regionEnd = next == starts.end() ? size : std::min(*next, size);
+    CheckTrack(bytes, end, t, entry, regionEnd, out);
+  }
+  if (size > available) disk(DiskFault::FileEndsInsideDisk);
+  return out;
+}
+
+std::string DescribeFault(const DiskProblem& p) {
+  std::string track = p.track >= 0 ? "track " + std::to_string(p.track) + ": " : "";
+  switch (p.fault) {
+    case DiskFault::HeaderCut: return "the disk header is incomplete";
+    case DiskFault::Unfinished: return "the disk is unfinished (its reception did not complete)";
+    case DiskFault::SizeNotPossible: return "the disk size " + std::to_string(p.value) + " is not possible";
+    case DiskFault::FileEndsInsideDisk: return "the file ends inside the disk";
+    case DiskFault::TrackInHeader: return track + "the track table points into the header";
+    case DiskFault::TrackOutsideDisk: return track + "the track table points outside the disk";
+    case DiskFault::SectorCountNotPossible: return track + "the sector count " + std::to_string(p.value) + " is not possible";
+    case DiskFault::RecordPastDiskEnd: return track + "a sector record runs past the end of the disk";
+    case DiskFault::RunsIntoNextTrack: return track + "its sector records run into the next track's";
+  }
+  return track + "damaged";
+}
+
+std::string TrackRangesText(const std::vector<int>& tracks) {
+  std::string text;
+  for (size_t i = 0; i < tracks.size();) {
+    size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(tracks[i]);
+    if (j > i) text += "-" + std::to_string(tracks[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+}  // namespace rz
