@@ -79,12 +79,29 @@ ToolboxError LoadD88(FileIO& file, D88Contents& out) {
   if (!file.Seek(0, 2)) return Fault(ToolboxFault::CannotRead);
   const int64_t length = file.Tell();
   const DiskList list = ListDisks(file);
+  if (list.end == ChainEnd::Damaged && !list.disks.empty()) {
+    // The walk stops before a disk that is cut short or smaller than its header:
+    // name that disk rather than the good one before it.
+    const DiskListEntry& last = list.disks.back();
+    const int64_t next = last.offset + last.size;
+    uint8_t sizeField[4];
+    if (file.Seek(next + 0x1C, 0) && ReadFully(file, sizeField, sizeof sizeField)) {
+      const uint32_t size = static_cast<uint32_t>(sizeField[0]) | static_cast<uint32_t>(sizeField[1]) << 8 |
+                            static_cast<uint32_t>(sizeField[2]) << 16 | static_cast<uint32_t>(sizeField[3]) << 24;
+      if (size != 0 && size < static_cast<uint32_t>(kDiskHeaderSize)) {
+        ToolboxError e = Fault(ToolboxFault::DamagedDisk, last.number + 1);
+        e.detail = "ディスクの大きさ " + std::to_string(size) + " バイトはヘッダより小さい";
+        return e;
+      }
+      if (size <= kLargestDiskSize && next + size > length) return Fault(ToolboxFault::TruncatedDisk, last.number + 1);
+    }
+  }
   if (ToolboxError e = CheckChainBeforeToolbox(list, length); !e.ok()) return e;
 
   int64_t end = 0;
   for (const DiskListEntry& d : list.disks) {
     std::vector<uint8_t> bytes(d.size);
-    if (!file.Seek(static_cast<int32_t>(d.offset), 0) || !ReadFully(file, bytes.data(), bytes.size())) {
+    if (!file.Seek(d.offset, 0) || !ReadFully(file, bytes.data(), bytes.size())) {
       return Fault(ToolboxFault::CannotRead, d.number);
     }
     out.disks.push_back(std::move(bytes));
@@ -92,7 +109,7 @@ ToolboxError LoadD88(FileIO& file, D88Contents& out) {
   }
   if (list.end == ChainEnd::Unfinished && end < length) {
     out.tail.resize(static_cast<size_t>(length - end));
-    if (!file.Seek(static_cast<int32_t>(end), 0) || !ReadFully(file, out.tail.data(), out.tail.size())) {
+    if (!file.Seek(end, 0) || !ReadFully(file, out.tail.data(), out.tail.size())) {
       return Fault(ToolboxFault::CannotRead);
     }
   }

@@ -97,11 +97,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     file = std::make_unique<FileIO>();
     if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
       const int err = errno;
-      if (file->lastError == FileIO::kIsFolder) {
-        LogPrint("%s はフォルダです. D88 ファイルを指定してください.\n", s.imageFile.c_str());
-      } else {
-        LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
-      }
+      LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
       return false;
     }
     if (!LocateDiskForJob(*file, DiskNumberOf(s))) {

@@ -201,7 +201,7 @@ TEST_F(CliImageTest, FoldersAndFilesThatAreNoDiskChainAreNamedAndFail) {
       {{"list", "cut.d88"}, 1, "(the file ends inside disk 1: it is cut short", ""},
       {{"list", "short.d88"}, 1, "(the file does not start with a disk", ""},
       {{"info", "cut.d88"}, 1, "", "disk 1 of cut.d88 is damaged: the file ends inside the disk"},
-      {{"write", "games", "--disk", "1", "--yes"}, 1, "games はフォルダです. D88 ファイルを指定してください.", ""},
+      {{"write", "games", "--disk", "1", "--yes"}, 1, "games はフォルダです. ディスクイメージファイルを指定してください.", ""},
   };
   StartSim();
   for (const Case& c : cases) {
