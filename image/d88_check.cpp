@@ -108,6 +108,15 @@ DiskCheck CheckDisk(FileIO& file) {
   }
 
   const uint32_t headerLength = HeaderLength(bytes.data());
+  // A first track inside the table would make the clean-up below erase the table
+  // (and the size field with it), so that the disk would pass as one without tracks.
+  if (headerLength < kShortestHeader) {
+    for (int t = 0; t < kTracks2D; ++t) {
+      const uint32_t entry = GetLe32(bytes.data() + kTableOffset + 4 * t);
+      if (entry != 0 && entry < kShortestHeader) out.faults.push_back({DiskFault::TrackInHeader, t, entry});
+    }
+    return out;
+  }
   uint8_t header[kDiskHeaderSize];
   std::memcpy(header, bytes.data(), kDiskHeaderSize);
   NormalizeHeader(header);

@@ -459,6 +459,9 @@ TEST_F(WriteBack, DamagedImagesAreRefusedWithNothingSent) {
   const Case cases[] = {
       {"TrackPointsIntoHeader", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 5, 100); },
        "ディスクイメージが壊れています(トラック 5).\n", "  トラック 5 の位置がヘッダの中を指しています.\n"},
+      // So low that cleaning up the header would erase the table and the size field.
+      {"TrackPointsIntoTheSizeField", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 27, 5); },
+       "ディスクイメージが壊れています(トラック 27).\n", "  トラック 27 の位置がヘッダの中を指しています.\n"},
       {"EveryCountFFFF",
        [](Bytes& b) {
          for (int i = 0; i < 16; ++i) PutLe16(b.data() + RecordAt(b, 3, i) + 4, 0xFFFF);
