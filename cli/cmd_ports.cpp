@@ -1,21 +1,14 @@
-// `ports`: the machine's serial ports, with a description and the COM port number
-// that means each by default.
-#include <dirent.h>
+// `ports`: the machine's serial ports with their drivers, whether this user may open
+// them and what to change when not; `--lines` and `--test` look at one port.
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#ifdef RZ_HAVE_LIBSERIALPORT
-#include <libserialport.h>
-#endif
 
 #include "cli/commands.h"
 #include "cli/ports.h"
@@ -24,105 +17,95 @@
 
 namespace rz::cli {
 
-int ComNumberOf(const std::string& device) {
-  static const char kPrefix[] = "/dev/ttyS";
-  if (device.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return 0;
-  std::string digits = device.substr(sizeof kPrefix - 1);
-  int n = 0;
-  if (!ParseInt(digits, n) || digits[0] == '+' || digits[0] == '-' || n < 0 || n > 255) return 0;
-  return n + 1;
+std::vector<SerialPortEntry> ScanDevFolder(const std::string& devFolder, const std::string& sysFolder) {
+  return ListSerialPorts(SerialPortFolders{devFolder, sysFolder}, CurrentProcessIds());
 }
 
 namespace {
 
-std::string ReadFirstLine(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
+std::string Padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
 }
 
-#ifdef RZ_HAVE_LIBSERIALPORT
-std::vector<SerialPortEntry> ListWithLibrary() {
-  std::vector<SerialPortEntry> found;
-  struct sp_port** list = nullptr;
-  if (sp_list_ports(&list) != SP_OK) return found;
-  for (int i = 0; list[i]; ++i) {
-    SerialPortEntry e;
-    e.device = sp_get_port_name(list[i]);
-    const char* desc = sp_get_port_description(list[i]);
-    e.description = desc ? desc : "";
-    if (sp_get_port_transport(list[i]) == SP_TRANSPORT_USB) {
-      const char* maker = sp_get_port_usb_manufacturer(list[i]);
-      const char* product = sp_get_port_usb_product(list[i]);
-      std::string usb;
-      if (maker && *maker) usb = maker;
-      if (product && *product) usb += (usb.empty() ? "" : " ") + std::string(product);
-      if (!usb.empty() && usb != e.description)
-        e.description += (e.description.empty() ? "" : " - ") + ("USB: " + usb);
-    }
-    e.comNumber = ComNumberOf(e.device);
-    // Built-in ports describe themselves by their bare name, which says nothing.
-    std::string bare = e.device.substr(e.device.rfind('/') + 1);
-    if (e.description.empty() || e.description == bare)
-      e.description = e.comNumber ? "built-in serial port" : "serial port";
-    found.push_back(e);
-  }
-  sp_free_port_list(list);
-  return found;
-}
-#endif
+std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
 }  // namespace
 
-std::vector<SerialPortEntry> ScanDevFolder(const std::string& devFolder, const std::string& sysFolder) {
-  std::vector<SerialPortEntry> found;
-  DIR* dir = ::opendir(devFolder.c_str());
-  if (!dir) return found;
-  static const char* const kPrefixes[] = {"ttyS", "ttyUSB", "ttyACM"};
-  while (dirent* ent = ::readdir(dir)) {
-    std::string name = ent->d_name;
-    bool serial = false;
-    for (const char* prefix : kPrefixes) {
-      size_t len = std::strlen(prefix);
-      if (name.size() > len && name.compare(0, len, prefix) == 0 &&
-          std::all_of(name.begin() + static_cast<long>(len), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        serial = true;
-    }
-    if (!serial) continue;
-    SerialPortEntry e;
-    e.device = devFolder + "/" + name;
-    // The USB adapters tell their product through sysfs; built-in ports do not.
-    std::string usbDevice = sysFolder + "/" + name + "/device/..";
-    std::string product = ReadFirstLine(usbDevice + "/product");
-    std::string maker = ReadFirstLine(usbDevice + "/manufacturer");
-    if (!product.empty() || !maker.empty())
-      e.description = "USB: " + maker + (maker.empty() || product.empty() ? "" : " ") + product;
-    else
-      e.description = name.compare(0, 4, "ttyS") == 0 && name.size() > 4 && name[4] >= '0' && name[4] <= '9'
-                          ? "built-in serial port"
-                          : "serial port";
-    e.comNumber = ComNumberOf("/dev/" + name);
-    found.push_back(e);
+std::string FormatPortTable(const std::vector<SerialPortEntry>& ports) {
+  if (ports.empty()) return "No serial ports found. A port's device can still be named with --device PATH.\n";
+  size_t deviceWidth = std::strlen("DEVICE"), chipWidth = std::strlen("CHIP"), driverWidth = std::strlen("DRIVER");
+  for (const auto& p : ports) {
+    deviceWidth = std::max(deviceWidth, p.device.size());
+    chipWidth = std::max(chipWidth, p.chip.size());
+    driverWidth = std::max(driverWidth, p.driver.size());
   }
-  ::closedir(dir);
-  return found;
+  auto row = [&](const std::string& device, const std::string& com, const std::string& chip,
+                 const std::string& driver, const std::string& description) {
+    return Padded(device, deviceWidth) + "  " + Padded(com, 6) + "  " + Padded(chip, chipWidth) + "  " +
+           Padded(driver, driverWidth) + "  " + description + "\n";
+  };
+  std::string text = row("DEVICE", "PORT", "CHIP", "DRIVER", "DESCRIPTION");
+  bool someWithoutNumber = false;
+  for (const auto& p : ports) {
+    text += row(p.device, p.comNumber ? "COM" + std::to_string(p.comNumber) : "-", OrDash(p.chip),
+                OrDash(p.driver), EscapeControls(p.description));
+    if (p.latencyMs > kGoodLatencyMs)
+      text += "  latency timer " + std::to_string(p.latencyMs) +
+              " ms: every reply waits up to that long; 1 ms is best (the package's udev rule sets it"
+              " when the adapter is plugged in; now: echo 1 | sudo tee /sys/bus/usb-serial/devices/" +
+              p.name + "/latency_timer)\n";
+    else if (p.latencyMs >= 0)
+      text += "  latency timer " + std::to_string(p.latencyMs) + " ms\n";
+    if (p.access == PortAccess::kDenied) text += "  you may not open it: " + EscapeControls(p.accessFix) + "\n";
+    for (const auto& alias : p.aliases) text += "  also " + EscapeControls(alias) + "\n";
+    if (!p.comNumber) someWithoutNumber = true;
+  }
+  text += someWithoutNumber ? "\nPorts without a COM number are used with --device PATH; COMn is --port n.\n"
+                            : "\nCOMn is --port n.\n";
+  return text;
 }
 
-std::vector<SerialPortEntry> ListSerialPorts() {
-  std::vector<SerialPortEntry> ports;
-#ifdef RZ_HAVE_LIBSERIALPORT
-  ports = ListWithLibrary();
-#else
-  ports = ScanDevFolder("/dev", "/sys/class/tty");
-#endif
-  // COM ports first in their order, then the rest by name.
-  std::sort(ports.begin(), ports.end(), [](const SerialPortEntry& a, const SerialPortEntry& b) {
-    if ((a.comNumber == 0) != (b.comNumber == 0)) return a.comNumber != 0;
-    if (a.comNumber != b.comNumber) return a.comNumber < b.comNumber;
-    return a.device < b.device;
-  });
-  return ports;
+namespace {
+
+const char* FlowText(FlowCheck flow) {
+  switch (flow) {
+    case FlowCheck::kNotAvailable: return "RTS/CTS not available (the device has no modem lines)";
+    case FlowCheck::kHolds: return "RTS/CTS flow control holds the output";
+    case FlowCheck::kCtsDoesNotFollowRts: return "RTS/CTS: CTS did not follow RTS (no RTS-CTS link in the plug or cable)";
+    case FlowCheck::kNotHeld: return "RTS/CTS: output went on while CTS was off (the port ignores CTS)";
+    case FlowCheck::kNotReleased: return "RTS/CTS: output stayed held after CTS came back";
+  }
+  return "";
+}
+
+std::string Hex(uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", value);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatLoopbackReport(const std::string& device, const LoopbackReport& report) {
+  std::string text;
+  for (const auto& r : report.rates) {
+    text += std::to_string(r.rate) + " bit/s: ";
+    if (r.returned == 0 && !r.stopped) {
+      text += "no data came back; is the loopback plug on (TX to RX, RTS to CTS)?\n";
+      continue;
+    }
+    if (r.firstDifference < r.returned)
+      text += "byte " + std::to_string(r.firstDifference) + " came back changed (sent " + Hex(r.sentByte) +
+              ", got " + Hex(r.gotByte) + "); ";
+    if (r.returned < r.sent)
+      text += std::to_string(r.returned) + " of " + std::to_string(r.sent) + " bytes came back";
+    else
+      text += "all " + std::to_string(r.sent) + " bytes came back" + (r.bytesGood() ? " unchanged" : "");
+    text += r.stopped ? "; stopped\n" : "; " + std::string(FlowText(r.flow)) + "\n";
+  }
+  if (!report.openFailure.empty()) text += EscapeControls(report.openFailure) + "\n";
+  if (report.good()) text += EscapeControls(device) + ": the line works at every rate.\n";
+  return text;
 }
 
 namespace {
@@ -148,34 +131,30 @@ int ShowModemLines(const std::string& device) {
   return kExitDone;
 }
 
+// `ports --test PATH`: the loopback check at the rates the link uses.
+int TestLoopback(const std::string& device) {
+  const LoopbackReport report = RunLoopbackCheck(device, {9600, 19200, 38400});
+  std::fputs(FormatLoopbackReport(device, report).c_str(), stdout);
+  std::fflush(stdout);
+  return report.good() ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int CmdPorts(const std::vector<std::string>& args) {
   ParsedArgs parsed;
-  if (int status = ParseCommandArgs("ports", args, {{"lines", true}}, 0, parsed); status >= 0) return status;
+  if (int status = ParseCommandArgs("ports", args, {{"lines", true}, {"test", true}}, 0, parsed); status >= 0)
+    return status;
+  if (parsed.Has("lines") && parsed.Has("test")) return UsageError("ports", "--lines and --test exclude each other");
   if (parsed.Has("lines")) {
     if (parsed.Value("lines").empty()) return UsageError("ports", "--lines takes a device path");
     return ShowModemLines(parsed.Value("lines"));
   }
-  std::vector<SerialPortEntry> ports = ListSerialPorts();
-  if (ports.empty()) {
-    std::printf("No serial ports found. A port's device can still be named with --device PATH.\n");
-    return kExitDone;
+  if (parsed.Has("test")) {
+    if (parsed.Value("test").empty()) return UsageError("ports", "--test takes a device path");
+    return TestLoopback(parsed.Value("test"));
   }
-  size_t deviceWidth = std::strlen("DEVICE");
-  for (const auto& p : ports) deviceWidth = std::max(deviceWidth, p.device.size());
-  std::printf("%-*s  %-6s  %s\n", static_cast<int>(deviceWidth), "DEVICE", "PORT", "DESCRIPTION");
-  bool someWithoutNumber = false;
-  for (const auto& p : ports) {
-    std::string com = p.comNumber ? "COM" + std::to_string(p.comNumber) : "-";
-    std::printf("%-*s  %-6s  %s\n", static_cast<int>(deviceWidth), p.device.c_str(), com.c_str(),
-                EscapeControls(p.description).c_str());
-    if (!p.comNumber) someWithoutNumber = true;
-  }
-  if (someWithoutNumber)
-    std::printf("\nPorts without a COM number are used with --device PATH; COMn is --port n.\n");
-  else
-    std::printf("\nCOMn is --port n.\n");
+  std::fputs(FormatPortTable(ListSerialPorts("/")).c_str(), stdout);
   return kExitDone;
 }
 

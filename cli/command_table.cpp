@@ -118,13 +118,17 @@ const std::vector<CommandText> kCommands = {
       "current folder.\n",
       CmdUploadLoader},
      {kFileHelp}},
-    {{"ports", "[--lines PATH]",
+    {{"ports", "[--lines PATH | --test PATH]",
       "list this machine's serial ports and their COM numbers",
       "Lists the serial ports of this machine with a description and, where one\n"
       "applies, the COM port number (--port) that means the port by default; other\n"
-      "ports are used with --device PATH.\n",
+      "ports are used with --device PATH. For each port it shows the chip and driver\n"
+      "where the system tells them, the line that lets you open a port you may not\n"
+      "open, and an FTDI adapter's latency timer when it is above 1 ms.\n",
       CmdPorts},
-     {{"lines", "--lines PATH", "show the modem status lines (CTS, DSR, DCD) of one port"}}},
+     {{"lines", "--lines PATH", "show the modem status lines (CTS, DSR, DCD) of one port"},
+      {"test", "--test PATH",
+       "check a port with a loopback plug (TX to RX, RTS to CTS) at 9600, 19200 and 38400 bit/s"}}},
 };
 
 const std::vector<CommandInfo> kCommandInfos = [] {

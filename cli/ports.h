@@ -1,25 +1,25 @@
-// Finding the machine's serial ports and the COM port number each one has.
+// `ports`: the machine's serial ports as a table, and the loopback check of one port.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "link/loopback_check.h"
+#include "link/serial_ports.h"
+
 namespace rz::cli {
 
-struct SerialPortEntry {
-  std::string device;       // /dev/ttyS0, /dev/ttyUSB0, ...
-  std::string description;
-  int comNumber = 0;        // the COM port number that means this device; 0: none
-};
+using SerialPortEntry = rz::SerialPortInfo;
+using rz::ComNumberOf;
 
-// COMn means /dev/ttyS(n-1); every other device has no number (0).
-int ComNumberOf(const std::string& device);
-
-// The ports, through libserialport when it is there, else by scanning /dev.
-std::vector<SerialPortEntry> ListSerialPorts();
-
-// Scans a /dev-like folder for ttyS*, ttyUSB* and ttyACM*, with descriptions from a
-// /sys/class/tty-like folder.
+// The ports of a /dev-like folder with their details from a /sys/class/tty-like one.
 std::vector<SerialPortEntry> ScanDevFolder(const std::string& devFolder, const std::string& sysFolder);
+
+// The table `ports` prints: one line a port, and under it a line for each thing the
+// user should know (the FTDI latency timer above 1 ms, no permission to open it).
+std::string FormatPortTable(const std::vector<SerialPortEntry>& ports);
+
+// The lines `ports --test` prints: one a rate, or why the check could not run.
+std::string FormatLoopbackReport(const std::string& device, const LoopbackReport& report);
 
 }  // namespace rz::cli

@@ -57,7 +57,11 @@ files=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/rudazezu2 ./usr/bin/rudazezu2-cli ./usr/bin/rudazezu2-sim \
          ./usr/share/applications/rudazezu2.desktop \
          ./usr/share/icons/hicolor/scalable/apps/rudazezu2.svg \
-         ./usr/share/man/man1/rudazezu2-cli.1.gz ./usr/share/man/man1/rudazezu2-sim.1.gz; do
+         ./usr/share/man/man1/rudazezu2-cli.1.gz ./usr/share/man/man1/rudazezu2-sim.1.gz \
+         ./usr/share/man/ja/man1/rudazezu2-cli.1.gz \
+         ./usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml \
+         ./usr/share/bash-completion/completions/rudazezu2-cli \
+         ./usr/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules; do
   grep -qxF "$f" <<<"$files" || { echo "package-check: FAIL: $f missing from the package" >&2; exit 1; }
 done
 if grep -Eq 'gui-stall|_test$|bench' <<<"$files"; then

@@ -107,6 +107,7 @@ TEST_F(InstallLayout, DesktopEntryStartsTheWindowWithOurIcon) {
       "[Desktop Entry]\n", "\nType=Application\n", "\nExec=rudazezu2\n",
       "\nIcon=rudazezu2\n", "\nTerminal=false\n", "\nName=RUDAZEZU2\n",
       "\nName[ja]=",        "\nGenericName=",      "\nGenericName[ja]=",
+      "\nComment=",         "\nComment[ja]=",
   };
   for (const char* line : lines) EXPECT_NE(entry.find(line), std::string::npos) << line;
   // Icon=rudazezu2 is looked up in the icon theme under this name.
@@ -134,6 +135,27 @@ TEST_F(InstallLayout, ManualPagesAreCompressedAndCarryTheVersion) {
     EXPECT_NE(head.find(std::string("\"") + p.program + " " + RZ_VERSION + "\""), std::string::npos)
         << head;
   }
+}
+
+TEST_F(InstallLayout, DesktopConventionsAreWhereTheSystemLooks) {
+  const struct {
+    const char* path;
+    const char* holds;
+    bool windowOnly;
+  } files[] = {
+      // udev reads <prefix>/lib/udev/rules.d, never a multiarch library folder.
+      {"/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules", "ATTR{latency_timer}=\"1\"", false},
+      {"/share/bash-completion/completions/rudazezu2-cli", "complete -F _rudazezu2_cli rudazezu2-cli", false},
+      {"/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml", "<launchable type=\"desktop-id\">rudazezu2.desktop<",
+       true},
+  };
+  for (const auto& f : files) {
+    if (f.windowOnly && !windowBuilt_) continue;
+    EXPECT_NE(ReadText(prefix_ + f.path).find(f.holds), std::string::npos) << f.path;
+  }
+  const std::string page = Capture("gzip -dc '" + prefix_ + "/share/man/ja/man1/rudazezu2-cli.1.gz'");
+  EXPECT_EQ(page.rfind(std::string(".TH RUDAZEZU2-CLI 1 \"2026\" \"rudazezu2-cli ") + RZ_VERSION + "\"", 0), 0u)
+      << page.substr(0, page.find('\n'));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ struct SerialDevice {
   QString description;  // what the system says about it, or empty
 };
 
-// /dev/ttyS*, /dev/ttyUSB*, /dev/ttyACM* and /dev/serial/by-id/*, in that order.
-QList<SerialDevice> ListSerialDevices(const QString& devRoot = "/dev");
+// The ports the command line's `ports` lists, each followed by its stable names under
+// serial/by-id; `root` stands for "/" (a fixture tree in tests).
+QList<SerialDevice> ListSerialDevices(const QString& root = "/");
 
 }  // namespace rz
