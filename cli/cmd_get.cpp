@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/job_launch.h"
 #include "cli/n88_disk.h"
 #include "image/n88_basic_text.h"
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
+#include "jobs/log_bridge.h"
 
 namespace rz::cli {
 
@@ -88,6 +90,7 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
 
   const N88File file = ExtractN88File(opened.disk, opened.directory, entry);
   std::vector<uint8_t> bytes = file.bytes;
+  std::vector<std::string> textDamage;  // told after the file is written, with the chain's damage
   std::string what = N88KindText(file.kind);
   if (settings.text && file.kind == N88Kind::Basic) {
     const N88ProgramText listing = N88BasicToText(file.bytes, entry.encrypted);
@@ -97,7 +100,7 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
     }
     bytes.assign(listing.text.begin(), listing.text.end());
     what += " as text, " + std::to_string(listing.lines) + " lines";
-    for (const std::string& d : listing.damage) problem(d);
+    textDamage = listing.damage;
   } else if (settings.text && file.kind == N88Kind::Ascii) {
     const std::string text = AsciiFileText(file.bytes);
     bytes.assign(text.begin(), text.end());
@@ -106,8 +109,6 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
     what += " (no text: as stored)";
   }
   if (file.hasAddresses) what += ", load " + Address(file.loadAddress) + ", end " + Address(file.endAddress);
-  for (const std::string& d : file.damage) problem(d + " (the file is written with what could be read)");
-
   if (toStdout) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
       problem("standard output could not be written");
@@ -128,6 +129,8 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
   }
   std::fprintf(report, "%s: %s, %zu bytes -> %s\n", name.c_str(), what.c_str(), bytes.size(),
                toStdout ? "(standard output)" : target.c_str());
+  for (const std::string& d : file.damage) problem(d + " (the file is written with what could be read)");
+  for (const std::string& d : textDamage) problem(d);
   return status;
 }
 
@@ -138,7 +141,6 @@ std::string OutputName(const N88Entry& entry, const GetSettings& settings) {
 }
 
 int GetAll(const N88DiskOpened& opened, const std::string& folder, const GetSettings& settings) {
-  if (folder.empty()) return UsageError("get", "--all needs a folder");
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
     if (::mkdir(folder.c_str(), 0777) != 0) {
@@ -153,6 +155,7 @@ int GetAll(const N88DiskOpened& opened, const std::string& folder, const GetSett
   int status = kExitDone;
   std::set<std::string> taken;
   for (const N88Entry& entry : opened.directory.files) {
+    if (StopRequested()) break;
     // A damaged directory can name two files alike: the later one gets a number.
     std::string name = OutputName(entry, settings);
     for (int k = 2; !taken.insert(name).second; ++k) name = OutputName(entry, settings) + "~" + std::to_string(k);
@@ -172,24 +175,46 @@ int CmdGet(const std::vector<std::string>& args) {
                                          {"force", false}};
   if (int status = ParseCommandArgs("get", words, specs, all ? 1 : 2, parsed); status >= 0) return status;
   if (parsed.Has("all") && parsed.Has("out")) return UsageError("get", "--all and --out cannot be given together");
+  if (parsed.Has("all") && parsed.Value("all").empty()) return UsageError("get", "--all needs a folder");
   GetSettings settings;
   settings.text = parsed.Has("text");
   settings.force = parsed.Has("force");
   N88DiskOpened opened;
   if (int status = OpenN88Disk("get", parsed.positional[0], parsed, opened); status >= 0) return status;
   for (const std::string& w : opened.directory.warnings) std::printf("(%s)\n", w.c_str());
-  if (parsed.Has("all")) return GetAll(opened, parsed.Value("all"), settings);
 
-  const std::string& wanted = parsed.positional[1];
-  for (const N88Entry& entry : opened.directory.files) {
-    if (!SameName(N88FileName(entry), wanted)) continue;
-    const std::string target = parsed.Has("out") ? parsed.Value("out") : OutputName(entry, settings);
+  const N88Entry* entry = nullptr;
+  std::string target;
+  if (!parsed.Has("all")) {
+    const std::string& wanted = parsed.positional[1];
+    for (const N88Entry& e : opened.directory.files) {
+      if (SameName(N88FileName(e), wanted)) {
+        entry = &e;
+        break;
+      }
+    }
+    if (entry == nullptr) {
+      std::fprintf(stderr, "rudazezu2-cli: get: %s is not on disk %d of %s (see `files`)\n", wanted.c_str(),
+                   opened.number, opened.fileName.c_str());
+      return kExitFailed;
+    }
+    target = parsed.Has("out") ? parsed.Value("out") : OutputName(*entry, settings);
     if (target.empty()) return UsageError("get", "the output name is empty");
-    return GetOne(opened, entry, target, settings);
   }
-  std::fprintf(stderr, "rudazezu2-cli: get: %s is not on disk %d of %s (see `files`)\n", wanted.c_str(),
-               opened.number, opened.fileName.c_str());
-  return kExitFailed;
+  // Ctrl-C, SIGTERM and SIGHUP end the run between files, never inside one, so that
+  // no temporary file is left beside an output.
+  TerminalReceiver receiver{TerminalSetup{}};
+  int status = kExitDone;
+  const JobResult result = RunOnWorker(receiver, [&] {
+    status = entry ? GetOne(opened, *entry, target, settings) : GetAll(opened, parsed.Value("all"), settings);
+    if (StopRequested()) return JobOutcome::Stopped;
+    return status == kExitDone ? JobOutcome::Done : JobOutcome::Failed;
+  });
+  if (ExitStatusOf(result) > kExitFailed) {
+    ReportJobFailure("get", result, opened.fileName);
+    return ExitStatusOf(result);
+  }
+  return status;
 }
 
 }  // namespace rz::cli
