@@ -44,7 +44,7 @@ int CmdFiles(const std::vector<std::string>& args) {
   std::vector<std::string> names;
   int nameColumn = kNameColumn;
   for (const N88Entry& e : dir.files) {
-    names.push_back(EscapeControls(N88FileName(e)));
+    names.push_back(EscapeControls(DiskFileName(e)));
     nameColumn = std::max(nameColumn, DisplayWidth(names.back()) + 2);
   }
   std::printf("disk %d of %s: N88-DISK BASIC (%s), %zu files\n", opened.number, opened.fileName.c_str(),

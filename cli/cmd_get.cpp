@@ -78,7 +78,7 @@ std::vector<std::string> WithLongOptions(const std::vector<std::string>& args, b
 // status of this file.
 int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string& target,
            const GetSettings& settings) {
-  const std::string name = N88FileName(entry);
+  const std::string name = DiskFileName(entry);
   const bool toStdout = target == kToStdout;
   FILE* report = toStdout ? stderr : stdout;
   int status = kExitDone;
@@ -135,7 +135,7 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
 }
 
 std::string OutputName(const N88Entry& entry, const GetSettings& settings) {
-  std::string name = HostFileName(N88FileName(entry));
+  std::string name = HostFileName(DiskFileName(entry));
   if (settings.text && entry.kind != N88Kind::MachineCode) name += ".txt";
   return name;
 }
@@ -188,7 +188,7 @@ int CmdGet(const std::vector<std::string>& args) {
   if (!parsed.Has("all")) {
     const std::string& wanted = parsed.positional[1];
     for (const N88Entry& e : opened.directory.files) {
-      if (SameName(N88FileName(e), wanted)) {
+      if (SameName(DiskFileName(e), wanted)) {
         entry = &e;
         break;
       }

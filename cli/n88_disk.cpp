@@ -6,6 +6,7 @@
 #include "image/d88.h"
 #include "image/d88_check.h"
 #include "image/file_io.h"
+#include "image/pc88_text.h"
 
 namespace rz::cli {
 
@@ -52,6 +53,12 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
     return kExitFailed;
   }
   return -1;
+}
+
+std::string DiskFileName(const N88Entry& entry) {
+  std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Kanji);
+  if (!entry.extension.empty()) name += "." + Pc88TextToUtf8(entry.extension, Pc88Charset::Kanji);
+  return name;
 }
 
 std::string HostFileName(const std::string& utf8) {

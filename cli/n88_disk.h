@@ -23,6 +23,10 @@ struct N88DiskOpened {
 int OpenN88Disk(const std::string& command, const std::string& name, const ParsedArgs& parsed,
                 N88DiskOpened& out);
 
+// NAME.EXT of a file as UTF-8, a pair of bytes that makes a CP932 character read as
+// that character (N88 日本語 BASIC writes them so).
+std::string DiskFileName(const N88Entry& entry);
+
 // A file name of the disk (UTF-8) as a name for this machine's folders: '/', '%',
 // control characters and a name of only dots are written as %XX, so that the name
 // stays one name inside its folder.

@@ -185,14 +185,15 @@ Bytes CodeFile(const FsDisk& d) {
   return b;
 }
 
-// Three files (BASIC, ASCII under a kana name, machine code) and a deleted entry.
+// Three files (BASIC, ASCII under a name of kana and kanji, machine code) and a
+// deleted entry.
 FsDisk ThreeFiles(bool hd) {
   FsDisk d(hd);
   d.AddFile("HELLO", "BAS", 0x80, {4}, Program());
   Bytes note = Text("AB\r\nCD\r\n");
   note.push_back(0x1A);
   note.push_back('X');  // after the end mark: not part of the file
-  d.AddFile("\xB6\xC5", "TXT", 0x10 | 0x40, {5}, note);
+  d.AddFile("\xB6\xC5\x88\x9F", "TXT", 0x10 | 0x40, {5}, note);
   d.AddFile("CODE", "BIN", 0x01, {6, 8}, CodeFile(d));
   d.AddEntry(std::string("\0LD", 3), "BAS", 0x80, 7);
   return d;
@@ -227,11 +228,11 @@ TEST(CliFiles, ListsAndWritesWhatTheDiskHolds) {
 
   const Case cases[] = {
       {"2D directory", image2D, {"files", "disk.d88"}, 0,
-       {"N88-DISK BASIC (2D), 3 files", "HELLO.BAS", "ｶﾅ.TXT", "CODE.BIN", "BASIC", "ASCII", "machine code",
+       {"N88-DISK BASIC (2D), 3 files", "HELLO.BAS", "ｶﾅ亜.TXT", "CODE.BIN", "BASIC", "ASCII", "machine code",
         "PV", "4 (&H9000-&H9003)", "空き 154 ｸﾗｽﾀ (315392 ﾊﾞｲﾄ)"},
        {}, nullptr, {}},
       {"2HD directory", image2HD, {"files", "disk.d88"}, 0,
-       {"N88-DISK BASIC (2HD), 3 files", "HELLO.BAS", "ｶﾅ.TXT", "CODE.BIN", "空き 149 ｸﾗｽﾀ (991744 ﾊﾞｲﾄ)"},
+       {"N88-DISK BASIC (2HD), 3 files", "HELLO.BAS", "ｶﾅ亜.TXT", "CODE.BIN", "空き 149 ｸﾗｽﾀ (991744 ﾊﾞｲﾄ)"},
        {}, nullptr, {}},
       {"the second disk of a file", twoDisks, {"files", "disk.d88", "--disk", "2"}, 0, {"CODE.BIN"}, {}, nullptr, {}},
       {"a disk without the file system", noFs, {"files", "disk.d88"}, 1, {},
@@ -240,9 +241,9 @@ TEST(CliFiles, ListsAndWritesWhatTheDiskHolds) {
        {"N88-DISK BASIC のファイルシステムがありません"}, nullptr, {}},
       {"a name not on the disk", image2D, {"get", "disk.d88", "OLD.BAS"}, 1, {}, {"OLD.BAS is not on disk 1"},
        nullptr, {}},
-      {"ASCII up to its end mark", image2D, {"get", "disk.d88", "ｶﾅ.txt"}, 0, {"ASCII, 8 bytes"}, {}, "ｶﾅ.TXT",
+      {"ASCII up to its end mark", image2D, {"get", "disk.d88", "ｶﾅ亜.txt"}, 0, {"ASCII, 8 bytes"}, {}, "ｶﾅ亜.TXT",
        Text("AB\r\nCD\r\n")},
-      {"ASCII as text", image2D, {"get", "disk.d88", "ｶﾅ.TXT", "--text"}, 0, {}, {}, "ｶﾅ.TXT.txt",
+      {"ASCII as text", image2D, {"get", "disk.d88", "ｶﾅ亜.TXT", "--text"}, 0, {}, {}, "ｶﾅ亜.TXT.txt",
        Text("AB\nCD\n")},
       {"machine code whole, addresses shown", image2D, {"get", "disk.d88", "code.bin", "-o", "c.bin"}, 0,
        {"load &H9000, end &H9003"}, {}, "c.bin", Padded(CodeFile(d2))},
@@ -395,6 +396,7 @@ TEST(CliFiles, NamesFromTheDiskStayInsideTheFolder) {
   const Named names[] = {
       {"../EVI", "", "..%2FEVI"}, {"..", "", "%2E%2E"}, {"A/B", "C", "A%2FB.C"}, {"100%", "", "100%25"},
       {std::string("T\x01", 2), "", "T\\x01"}, {"SAME", "", "SAME"}, {"SAME", "", "SAME~2"},
+      {"\x88\x9F/", "", "亜%2F"},
   };
   int cluster = 20;
   for (const Named& n : names) d.AddFile(n.name6, n.ext3, 0x01, {cluster++}, one);
