@@ -104,6 +104,29 @@ const std::vector<CommandText> kCommands = {
       "tracks and the sectors of the tracks with errors.\n",
       CmdInfo},
      {kDiskNumberHelp}},
+    {{"files", "FILE.D88 [--disk N]",
+      "list the files of the N88-DISK BASIC file system on a disk",
+      "Lists the files on disk N (default 1) of FILE.D88: name, kind (ASCII, BASIC,\n"
+      "machine code), flags, clusters and size, then the free space. A file whose\n"
+      "chain is damaged is named with what is wrong, and the exit status is 1.\n",
+      CmdFiles},
+     {kDiskNumberHelp}},
+    {{"get", "FILE.D88 [--disk N] NAME [-o OUT] [--text] [--force] | FILE.D88 [--disk N] --all DIR",
+      "copy files of the N88-DISK BASIC file system out of a disk",
+      "Writes a file of disk N (default 1) of FILE.D88 to this machine: an ASCII file\n"
+      "up to its end mark, a machine-code file whole (its load and end addresses are\n"
+      "shown), a BASIC program as stored. A damaged file is written with what could\n"
+      "be read, a line says what is missing, and the exit status is 1.\n",
+      CmdGet},
+     {kDiskNumberHelp,
+      {"out", "-o, --out OUT", "the output file (default: the file's name; - for standard output)"},
+      {"all", "--all DIR",
+       "write every file into the folder DIR (made when missing);\n"
+       "names that do not suit a file name are written as %XX"},
+      {"text", "--text",
+       "a BASIC program as its listing, ASCII files as UTF-8 text\n"
+       "(\".txt\" is added to the name); a protected program is refused"},
+      {"force", "--force", "replace an output file that exists"}}},
     {{"upload-client", "[--file PATH] [line options]",
       "send the client program pelko2.bas to a waiting PC-8801",
       "Sends the BASIC client program to a PC-8801 that waits for it with\n"

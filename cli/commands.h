@@ -30,6 +30,8 @@ int CmdUploadClient(const std::vector<std::string>& args);
 int CmdUploadLoader(const std::vector<std::string>& args);
 int CmdPorts(const std::vector<std::string>& args);
 int CmdInfo(const std::vector<std::string>& args);
+int CmdFiles(const std::vector<std::string>& args);
+int CmdGet(const std::vector<std::string>& args);
 
 const std::vector<CommandInfo>& Commands();
 const CommandInfo* FindCommand(const std::string& name);

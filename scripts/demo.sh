@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up, starts the virtual PC-8801 client and does the main job against
-# it: reads its floppy into a D88 file, lists the file, and writes the disk back.
+# it: reads its floppy into a D88 file, lists the file, writes the disk back, and
+# lists and extracts the files on the disk.
 # Output lands in ./demo-out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,6 +10,7 @@ scripts/setup.sh
 out=demo-out
 mkdir -p "$out"
 rm -f "$out/demo.D88" "$out/written-back.D88"
+rm -rf "$out/files"
 link="$out/pc8801.tty"
 
 # The virtual client: built-in sample disk in drive 1, output paced at 38400 bit/s
@@ -29,5 +31,12 @@ echo "== 2. list the disks in $out/demo.D88"
 echo
 echo "== 3. write disk 1 back to the floppy in drive 1"
 "${cli[@]}" write "$out/demo.D88" --disk 1 --verify --map --device "$link" --rate 19200 --fast --yes
+echo
+echo "== 4. the files on disk 1 of $out/demo.D88, all extracted into $out/files"
+"${cli[@]}" files "$out/demo.D88"
+"${cli[@]}" get "$out/demo.D88" --all "$out/files"
+echo
+echo "== 5. the BASIC program HELLO.BAS as text"
+"${cli[@]}" get "$out/demo.D88" HELLO.BAS --text -o -
 echo
 echo "done: $out/demo.D88 (what the virtual client recorded: $out/written-back.D88)"

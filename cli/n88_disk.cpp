@@ -1,0 +1,81 @@
+#include "cli/n88_disk.h"
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "image/d88.h"
+#include "image/d88_check.h"
+#include "image/file_io.h"
+#include "image/pc88_text.h"
+
+namespace rz::cli {
+
+int OpenN88Disk(const std::string& command, const std::string& name, const ParsedArgs& parsed,
+                N88DiskOpened& out) {
+  out.number = 1;
+  if (parsed.Has("disk") && (!ParseInt(parsed.Value("disk"), out.number) || out.number < 1))
+    return UsageError(command, "--disk takes a disk number from 1: " + parsed.Value("disk"));
+  if (name.empty()) return UsageError(command, "the file name is empty");
+
+  out.fileName = WithDiskExtension(name);
+  const char* cmd = command.c_str();
+  const char* file = out.fileName.c_str();
+  FileIO io;
+  if (!io.Open(out.fileName, FileIO::ReadOnly)) {
+    std::fprintf(stderr, "rudazezu2-cli: %s: cannot open %s\n", cmd, file);
+    return kExitFailed;
+  }
+  if (!LocateDisk(io, out.number)) {
+    std::fprintf(stderr, "rudazezu2-cli: %s: %s has no disk %d (see `list`)\n", cmd, file, out.number);
+    return kExitFailed;
+  }
+  std::string error;
+  const DiskCheck check = CheckDisk(io);
+  if (check.Damaged()) {
+    for (const DiskProblem& p : check.faults)
+      std::fprintf(stderr, "rudazezu2-cli: %s: disk %d of %s is damaged: %s\n", cmd, out.number, file,
+                   DescribeFault(p).c_str());
+    return kExitFailed;
+  }
+  if (!ReadDiskTracks(io, out.disk, error)) {
+    std::fprintf(stderr, "rudazezu2-cli: %s: disk %d of %s is damaged: %s\n", cmd, out.number, file,
+                 error.c_str());
+    return kExitFailed;
+  }
+  if (!ReadN88Directory(out.disk, out.directory, error)) {
+    // The reader's text names the cause in parentheses after a line of its own.
+    const size_t open = error.find('(');
+    const size_t close = error.rfind(')');
+    const std::string cause =
+        open != std::string::npos && close > open ? error.substr(open + 1, close - open - 1) : error;
+    std::fprintf(stderr, "rudazezu2-cli: %s: ディスク %d には N88-DISK BASIC のファイルシステムがありません (%s)\n",
+                 cmd, out.number, cause.c_str());
+    return kExitFailed;
+  }
+  return -1;
+}
+
+std::string DiskFileName(const N88Entry& entry) {
+  std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Kanji);
+  if (!entry.extension.empty()) name += "." + Pc88TextToUtf8(entry.extension, Pc88Charset::Kanji);
+  return name;
+}
+
+std::string HostFileName(const std::string& utf8) {
+  bool onlyDots = true;
+  for (char c : utf8) onlyDots = onlyDots && c == '.';
+  std::string name;
+  for (char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '/' || b == '%' || b < 0x20 || b == 0x7F || (onlyDots && b == '.')) {
+      char text[4];
+      std::snprintf(text, sizeof text, "%%%02X", b);
+      name += text;
+    } else {
+      name += c;
+    }
+  }
+  return name.empty() ? "%20" : name;
+}
+
+}  // namespace rz::cli
