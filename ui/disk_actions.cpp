@@ -75,10 +75,15 @@ ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, boo
 }
 
 ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace) {
+  // Refused on the same grounds as every toolbox operation, before the disk is read.
+  D88Contents contents;
+  ToolboxError e = OneDisk(file, disk, contents);
+  file.baseOffset = 0;
+  if (!e.ok()) return e;
   DiskTracks tracks;
-  if (ToolboxError e = ReadHeldDisk(file, disk, tracks); !e.ok()) return e;
+  if (e = ReadHeldDisk(file, disk, tracks); !e.ok()) return e;
   std::vector<uint8_t> raw;
-  if (ToolboxError e = ExportRaw(tracks, raw); !e.ok()) {
+  if (e = ExportRaw(tracks, raw); !e.ok()) {
     e.disk = disk;
     if (e.file.empty()) e.file = HeldFileName(file);
     return e;
@@ -87,14 +92,16 @@ ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool
 }
 
 ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out) {
-  D88Contents contents;
-  ToolboxError e = OneDisk(file, disk, contents);
-  if (e.ok()) {
-    std::string why;
-    if (!LocateDisk(file, disk) || !ReadDiskTracks(file, out, why)) {
-      e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
-      e.detail = why;
-    }
+  // Only the chain up to the disk and the disk itself are read: a selection in a
+  // long file stays quick.
+  ToolboxError e;
+  std::string why;
+  if (!LocateDisk(file, disk)) {
+    e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
+    e.detail = "ディスクの位置が分かりません";
+  } else if (!ReadDiskTracks(file, out, why)) {
+    e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
+    e.detail = why;
   }
   file.baseOffset = 0;
   return e;

@@ -26,7 +26,8 @@ ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Cont
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
 ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
 
-// The tracks of disk `disk`; the base offset is 0 again afterwards.
+// The tracks of disk `disk` (read as far as the chain allows); the base offset is
+// 0 again afterwards.
 ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out);
 
 }  // namespace rz

@@ -17,6 +17,7 @@
 #include "support/ui_fixture.h"
 #include "ui/disk_list_dialog.h"
 #include "ui/message_boxes.h"
+#include "ui/sector_dump.h"
 #include "ui/sector_view_dialog.h"
 #include "ui/track_map_widget.h"
 
@@ -154,6 +155,7 @@ class DiskActionsTest : public QObject {
   void changes_data();
   void changes();
   void damagedChainIsRefused();
+  void nameWithoutShiftJisIsRefused();
   void writesOut_data();
   void writesOut();
   void filePane_data();
@@ -161,6 +163,9 @@ class DiskActionsTest : public QObject {
   void savesFiles_data();
   void savesFiles();
   void sectorView();
+  void fileOpensItsFirstSector();
+  void dumpLines_data();
+  void dumpLines();
 };
 
 void DiskActionsTest::changes_data() {
@@ -265,6 +270,23 @@ void DiskActionsTest::damagedChainIsRefused() {
     QVERIFY2(texts[1].contains("three.D88"), qPrintable(texts[1]));
     QVERIFY(ReadFile(b.path) == file);
   }
+}
+
+void DiskActionsTest::nameWithoutShiftJisIsRefused() {
+  const ThreeDisks disks;
+  Bench b(disks.File());
+  b.recorder.OnDialog([&](QDialog& d) {
+    auto* input = qobject_cast<QInputDialog*>(&d);
+    if (input == nullptr) return int(QDialog::Rejected);
+    input->setTextValue(QString::fromUtf8("GAME\xF0\x9F\x98\x80"));
+    return int(QDialog::Accepted);
+  });
+  Select(b.dialog->list(), 0);
+  b.Action("名前変更...")->click();
+  // Refused before anything is asked or written.
+  QCOMPARE(b.MessageTexts(), QStringList{"ディスク名にシフトJISで表せない文字があります."});
+  QCOMPARE(b.recorder.boxes.back().icon, QMessageBox::Critical);
+  QVERIFY(ReadFile(b.path) == disks.File());
 }
 
 void DiskActionsTest::writesOut_data() {
@@ -434,6 +456,51 @@ void DiskActionsTest::sectorView() {
   QCOMPARE(lines[0], QString("0000: 48 45 4C 4C 4F 8A BF B1 00 00 00 00 00 00 00 00  HELLO漢ｱ........"));
   QCOMPARE(lines[1], QString("0010: 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F  0123456789:;<=>?"));
   QCOMPARE(lines[15], QString("00F0: 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................"));
+}
+
+void DiskActionsTest::fileOpensItsFirstSector() {
+  // CODE.BIN lives in cluster 2: track 1, sectors 1-8; SECRET.BAS in cluster 4.
+  const ThreeDisks disks;
+  Bench b(disks.File());
+  Select(b.dialog->list(), 0);
+  QStringList shown;
+  b.recorder.OnDialog([&](QDialog& d) {
+    auto* view = qobject_cast<SectorViewDialog*>(&d);
+    if (view != nullptr) shown << QString::number(view->trackBox()->value()) + " " + view->sectorLine();
+    return int(QDialog::Accepted);
+  });
+  b.dialog->show();
+  QVERIFY(QTest::qWaitForWindowExposed(b.dialog.get()));
+  for (int row : {2, 3}) {
+    QTreeWidgetItem* item = b.dialog->files()->topLevelItem(row);
+    const QPoint at = b.dialog->files()->visualItemRect(item).center();
+    QTest::mouseClick(b.dialog->files()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(b.dialog->files()->viewport(), Qt::LeftButton, {}, at);
+  }
+  QCOMPARE(shown, (QStringList{"1 C 00 H 01 R 01 N 01  256 バイト  OK", "2 C 01 H 00 R 01 N 01  256 バイト  OK"}));
+}
+
+void DiskActionsTest::dumpLines_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("lines");
+  QByteArray split(16, 'A');
+  split[15] = '\x8A';  // a lead byte whose partner starts the next line
+  split.append("\xBF" "B");
+  QTest::newRow("pair across the line end")
+      << split
+      << QStringList{"0000: 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 8A  AAAAAAAAAAAAAAA.",
+                     "0010: BF 42                                            ｿB"};
+  QTest::newRow("lead byte without a trail, controls")
+      << QByteArray("\x81\x0D\x7F\xFF\xDF\x5C", 6)
+      << QStringList{"0000: 81 0D 7F FF DF 5C                                ....ﾟ\\"};
+  QTest::newRow("full-width pair") << QByteArray("\x82\xA0\x81\x40") << QStringList{"0000: 82 A0 81 40                                      あ　"};
+}
+
+void DiskActionsTest::dumpLines() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, lines);
+  const std::string text = SectorDumpText(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+  QCOMPARE(QString::fromStdString(text), lines.join('\n') + "\n");
 }
 
 }  // namespace rz::test
