@@ -59,9 +59,7 @@ QString DamageText(const std::vector<std::string>& damage) {
 std::string AsciiFileText(const std::vector<uint8_t>& bytes) {
   std::string out;
   size_t start = 0;
-  auto flush = [&](size_t end) {
-    AppendPc88Text(out, bytes.data() + start, end - start, Pc88Charset::Kanji);
-  };
+  auto flush = [&](size_t end) { AppendPc88Text(out, bytes.data() + start, end - start, Pc88Charset::Kanji); };
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint8_t b = bytes[i];
     if (b != '\r' && b != '\n' && b != '\t') continue;
@@ -88,8 +86,7 @@ DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidg
   Build();
 }
 
-DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes,
-                               QWidget* parent)
+DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes, QWidget* parent)
     : QDialog(parent), mode_(mode), chosen_(selectedNumber), file_(file), boxes_(boxes) {
   Build();
 }
@@ -330,9 +327,9 @@ void DiskListDialog::RenameSelected() {
     boxes_.Error(this, Text(ToolboxErrorText(e)));
     return;
   }
-  if (!boxes_.AskOkCancel(this, QString("ディスク %1 の名前を「%2」に変更します.\nよろしいですか?")
-                                    .arg(n)
-                                    .arg(Text(SjisToUtf8(stored)))))
+  if (!boxes_.AskOkCancel(
+          this,
+          QString("ディスク %1 の名前を「%2」に変更します.\nよろしいですか?").arg(n).arg(Text(SjisToUtf8(stored)))))
     return;
   const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return RenameDisk(c, n, name); });
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -353,9 +350,8 @@ void DiskListDialog::ProtectSelected(bool protect) {
 void DiskListDialog::DeleteSelected() {
   const int n = SelectedNumber();
   if (n == 0) return;
-  if (!boxes_.AskOkCancel(this, QString("ディスク %1「%2」をファイルから削除します.\nよろしいですか?")
-                                    .arg(n)
-                                    .arg(SelectedDiskName())))
+  if (!boxes_.AskOkCancel(
+          this, QString("ディスク %1「%2」をファイルから削除します.\nよろしいですか?").arg(n).arg(SelectedDiskName())))
     return;
   const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return DeleteDisk(c, n); });
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -397,9 +393,9 @@ void DiskListDialog::ExportSelected() {
   const QFileInfo in(Text(SplitPartName(HeldFileName(file_), n)));
   const char* suffix = disk_.mediaCode == 3 ? "2HD" : disk_.mediaCode == 1 ? "2DD" : "2D";
   bool replace = false;
-  const QString out = AskSaveName("RAWイメージの出力", in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
-                                  {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"},
-                                  replace);
+  const QString out =
+      AskSaveName("RAWイメージの出力", in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
+                  {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"}, replace);
   if (out.isEmpty()) return;
   const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -415,7 +411,8 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
   } else if (file.kind == N88Kind::Basic) {
     const N88ProgramText text = N88BasicToText(file.bytes, entry->encrypted);
     if (text.refused) {
-      boxes_.Error(this, QString("%1 は暗号化されたプログラムのため, テキストにできません.").arg(Text(N88FileName(*entry))));
+      boxes_.Error(this,
+                   QString("%1 は暗号化されたプログラムのため, テキストにできません.").arg(Text(N88FileName(*entry))));
       return;
     }
     bytes.assign(text.text.begin(), text.text.end());
@@ -429,11 +426,11 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
   QString name = Text(N88FileName(*entry));
   if (asText) name += ".txt";
   bool replace = false;
-  const QString out = AskSaveName(asText ? "ﾃｷｽﾄで保存" : "ﾌｧｲﾙの保存", in.absolutePath() + "/" + name,
-                                  {"All Files (*)"}, replace);
+  const QString out =
+      AskSaveName(asText ? "ﾃｷｽﾄで保存" : "ﾌｧｲﾙの保存", in.absolutePath() + "/" + name, {"All Files (*)"}, replace);
   if (out.isEmpty()) return;
-  const SafeWriteResult w = WriteFileSafely(out.toStdString(), bytes,
-                                            replace ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);
+  const SafeWriteResult w = WriteFileSafely(
+      out.toStdString(), bytes, replace ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);
   if (!w.ok()) {
     boxes_.Error(this, Text(SafeWriteFaultText(w, out.toStdString())));
     return;

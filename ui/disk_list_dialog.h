@@ -28,8 +28,7 @@ class DiskListDialog : public QDialog {
   // a change to it replaces the file and opens `file` again on the new one.
   DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidget* parent = nullptr);
   // The same, with the prompts and the dialogs it opens shown through `boxes`.
-  DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes,
-                 QWidget* parent = nullptr);
+  DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes, QWidget* parent = nullptr);
 
   // The number of the first selected row, 0 when none is selected.
   int SelectedNumber() const;

@@ -80,9 +80,9 @@ void SectorViewDialog::ShowTrack(int track) {
 
 void SectorViewDialog::ShowSector(int index) {
   const int track = track_->value();
-  const std::vector<SectorImage>* sectors =
-      track >= 0 && track < static_cast<int>(disk_.tracks.size()) ? &disk_.tracks[static_cast<size_t>(track)].sectors
-                                                                  : nullptr;
+  const std::vector<SectorImage>* sectors = track >= 0 && track < static_cast<int>(disk_.tracks.size())
+                                                ? &disk_.tracks[static_cast<size_t>(track)].sectors
+                                                : nullptr;
   if (sectors == nullptr || index < 0 || index >= static_cast<int>(sectors->size())) {
     facts_->setText("セクタなし");
     dump_->setPlainText({});

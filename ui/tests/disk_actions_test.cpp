@@ -32,7 +32,9 @@ constexpr int kSectorsPerTrack = 16;
 
 size_t At(int track, int r) { return (static_cast<size_t>(track) * kSectorsPerTrack + (r - 1)) * kSector; }
 
-void Put(Bytes& raw, size_t at, const Bytes& bytes) { std::copy(bytes.begin(), bytes.end(), raw.begin() + qsizetype(at)); }
+void Put(Bytes& raw, size_t at, const Bytes& bytes) {
+  std::copy(bytes.begin(), bytes.end(), raw.begin() + qsizetype(at));
+}
 
 Bytes Ascii(const char* s) { return Bytes(s, s + std::strlen(s)); }
 
@@ -41,7 +43,8 @@ Bytes Raw2D(uint8_t fill) { return Bytes(size_t{327680}, fill); }
 
 // A 2D disk with an N88-DISK BASIC file system: a BASIC program (verified after
 // write), a write-protected ASCII file, machine code, an encrypted program and a
-// deleted entry, one cluster each from cluster 0 on.
+// deleted entry, one cluster each from cluster 0 on; and a file whose chain starts
+// in the system track.
 Bytes FilesRaw() {
   Bytes raw = Raw2D(0x00);
   const int system = 37;
@@ -73,6 +76,7 @@ Bytes FilesRaw() {
   entry(3, "\0OLD  BAS", 0x80, 3);
   entry(4, "SECRETBAS", 0xA0, 4);
   cluster(4, {0x12, 0x34, 0x56, 0x78});
+  entry(5, "BROKENTXT", 0x00, 74);  // points into the system track
   return raw;
 }
 
@@ -169,34 +173,38 @@ class DiskActionsTest : public QObject {
 };
 
 void DiskActionsTest::changes_data() {
-  QTest::addColumn<int>("row");           // 0-based
+  QTest::addColumn<int>("row");  // 0-based
   QTest::addColumn<QString>("button");
-  QTest::addColumn<QString>("newName");   // typed into the name dialog
-  QTest::addColumn<bool>("confirm");      // the answer to the OK/Cancel prompt
+  QTest::addColumn<QString>("newName");        // typed into the name dialog
+  QTest::addColumn<bool>("confirm");           // the answer to the OK/Cancel prompt
   QTest::addColumn<QStringList>("rowsAfter");  // empty: the file is unchanged
   QTest::addColumn<QString>("prompt");
   const QStringList same;
-  QTest::newRow("rename") << 1 << "名前変更..." << "ディスク" << true
-                          << QStringList{"1|GAME||2D", "2|ディスク|ON|2D", "3|ABC||2D"}
+  QTest::newRow("rename") << 1 << "名前変更..."
+                          << "ディスク" << true << QStringList{"1|GAME||2D", "2|ディスク|ON|2D", "3|ABC||2D"}
                           << "ディスク 2 の名前を「ディスク」に変更します.\nよろしいですか?";
-  QTest::newRow("rename cut at 16 bytes") << 0 << "名前変更..." << "ABCDEFGHIJKLMNOPQ" << true
-                                          << QStringList{"1|ABCDEFGHIJKLMNOP||2D", "2|DATA|ON|2D", "3|ABC||2D"}
-                                          << "ディスク 1 の名前を「ABCDEFGHIJKLMNOP」に変更します.\nよろしいですか?";
-  QTest::newRow("rename cancelled") << 1 << "名前変更..." << "X" << false << same
-                                    << "ディスク 2 の名前を「X」に変更します.\nよろしいですか?";
-  QTest::newRow("protect") << 0 << "ﾌﾟﾛﾃｸﾄ" << "" << true
-                           << QStringList{"1|GAME|ON|2D", "2|DATA|ON|2D", "3|ABC||2D"}
+  QTest::newRow("rename cut at 16 bytes")
+      << 0 << "名前変更..."
+      << "ABCDEFGHIJKLMNOPQ" << true << QStringList{"1|ABCDEFGHIJKLMNOP||2D", "2|DATA|ON|2D", "3|ABC||2D"}
+      << "ディスク 1 の名前を「ABCDEFGHIJKLMNOP」に変更します.\nよろしいですか?";
+  QTest::newRow("rename cancelled") << 1 << "名前変更..."
+                                    << "X" << false << same << "ディスク 2 の名前を「X」に変更します.\nよろしいですか?";
+  QTest::newRow("protect") << 0 << "ﾌﾟﾛﾃｸﾄ"
+                           << "" << true << QStringList{"1|GAME|ON|2D", "2|DATA|ON|2D", "3|ABC||2D"}
                            << "ディスク 1 にプロテクトを設定します.\nよろしいですか?";
-  QTest::newRow("protect cancelled") << 0 << "ﾌﾟﾛﾃｸﾄ" << "" << false << same
-                                     << "ディスク 1 にプロテクトを設定します.\nよろしいですか?";
-  QTest::newRow("unprotect") << 1 << "ﾌﾟﾛﾃｸﾄ解除" << "" << true
-                             << QStringList{"1|GAME||2D", "2|DATA||2D", "3|ABC||2D"}
+  QTest::newRow("protect cancelled") << 0 << "ﾌﾟﾛﾃｸﾄ"
+                                     << "" << false << same << "ディスク 1 にプロテクトを設定します.\nよろしいですか?";
+  QTest::newRow("unprotect") << 1 << "ﾌﾟﾛﾃｸﾄ解除"
+                             << "" << true << QStringList{"1|GAME||2D", "2|DATA||2D", "3|ABC||2D"}
                              << "ディスク 2 のプロテクトを解除します.\nよろしいですか?";
-  QTest::newRow("delete") << 1 << "削除" << "" << true << QStringList{"1|GAME||2D", "2|ABC||2D"}
+  QTest::newRow("delete") << 1 << "削除"
+                          << "" << true << QStringList{"1|GAME||2D", "2|ABC||2D"}
                           << "ディスク 2「DATA」をファイルから削除します.\nよろしいですか?";
-  QTest::newRow("delete the last") << 2 << "削除" << "" << true << QStringList{"1|GAME||2D", "2|DATA|ON|2D"}
+  QTest::newRow("delete the last") << 2 << "削除"
+                                   << "" << true << QStringList{"1|GAME||2D", "2|DATA|ON|2D"}
                                    << "ディスク 3「ABC」をファイルから削除します.\nよろしいですか?";
-  QTest::newRow("delete cancelled") << 1 << "削除" << "" << false << same
+  QTest::newRow("delete cancelled") << 1 << "削除"
+                                    << "" << false << same
                                     << "ディスク 2「DATA」をファイルから削除します.\nよろしいですか?";
 }
 
@@ -295,12 +303,30 @@ void DiskActionsTest::writesOut_data() {
   QTest::addColumn<QString>("existing");  // bytes already in the output, empty: none
   QTest::addColumn<QString>("answers");   // the file dialog, then the overwrite prompt: "save", "cancel", "save no"
   QTest::addColumn<QString>("expect");    // "disk2", "raw3", "existing", "none"
-  QTest::newRow("extract") << 1 << "抽出..." << "" << "save" << "disk2";
-  QTest::newRow("extract over a file, replaced") << 1 << "抽出..." << "OLD" << "save yes" << "disk2";
-  QTest::newRow("extract over a file, declined") << 1 << "抽出..." << "OLD" << "save no" << "existing";
-  QTest::newRow("extract, file dialog cancelled") << 1 << "抽出..." << "" << "cancel" << "none";
-  QTest::newRow("export raw") << 2 << "RAW出力..." << "" << "save" << "raw3";
-  QTest::newRow("export raw, declined") << 2 << "RAW出力..." << "OLD" << "save no" << "existing";
+  QTest::newRow("extract") << 1 << "抽出..."
+                           << ""
+                           << "save"
+                           << "disk2";
+  QTest::newRow("extract over a file, replaced") << 1 << "抽出..."
+                                                 << "OLD"
+                                                 << "save yes"
+                                                 << "disk2";
+  QTest::newRow("extract over a file, declined") << 1 << "抽出..."
+                                                 << "OLD"
+                                                 << "save no"
+                                                 << "existing";
+  QTest::newRow("extract, file dialog cancelled") << 1 << "抽出..."
+                                                  << ""
+                                                  << "cancel"
+                                                  << "none";
+  QTest::newRow("export raw") << 2 << "RAW出力..."
+                              << ""
+                              << "save"
+                              << "raw3";
+  QTest::newRow("export raw, declined") << 2 << "RAW出力..."
+                                        << "OLD"
+                                        << "save no"
+                                        << "existing";
 }
 
 void DiskActionsTest::writesOut() {
@@ -348,8 +374,8 @@ void DiskActionsTest::filePane_data() {
   QTest::newRow("disk with files")
       << 0
       << QStringList{"HELLO.BAS|BASIC|ﾍﾞﾘﾌｧｲ|(256)", "README.TXT|ASCII|保護|9", "CODE.BIN|機械語||4",
-                     "SECRET.BAS|BASIC|暗号化|(256)"}
-      << QString("4 ファイル, 空き %1 バイト (%2 ｸﾗｽﾀ)").arg((160 - 2 - 4) * 2048).arg(160 - 2 - 4);
+                     "SECRET.BAS|BASIC|暗号化|(256)", "BROKEN.TXT|ASCII||0"}
+      << QString("5 ファイル, 空き %1 バイト (%2 ｸﾗｽﾀ)").arg((160 - 2 - 4) * 2048).arg(160 - 2 - 4);
   QTest::newRow("disk without a file system")
       << 2 << QStringList{} << "このディスクには N88-DISK BASIC のファイルシステムがありません.";
 }
@@ -379,17 +405,18 @@ void DiskActionsTest::savesFiles_data() {
   QTest::addColumn<int>("fileRow");
   QTest::addColumn<bool>("asText");
   QTest::addColumn<QString>("suggested");
-  QTest::addColumn<QByteArray>("saved");  // empty: nothing is written
-  QTest::addColumn<QString>("error");
+  QTest::addColumn<QByteArray>("saved");  // null: nothing is written
+  QTest::addColumn<QString>("error");     // the first line of the one message shown, "OUT" the output
   QTest::newRow("BASIC as text") << 0 << true << "HELLO.BAS.txt" << QByteArray("10 PRINT \"HI\"\n") << "";
-  QTest::newRow("BASIC as stored") << 0 << false << "HELLO.BAS"
-                                   << QByteArray("\x0D\x80\x0A\x00\x91\x20\x22HI\x22\x00\x00\x00", 13)
-                                          .append(QByteArray(256 - 13, '\0'))
-                                   << "";
+  QTest::newRow("BASIC as stored")
+      << 0 << false << "HELLO.BAS"
+      << QByteArray("\x0D\x80\x0A\x00\x91\x20\x22HI\x22\x00\x00\x00", 13).append(QByteArray(256 - 13, '\0')) << "";
   QTest::newRow("ASCII as stored") << 1 << false << "README.TXT" << QByteArray("\xB6\xC5 TEXT\r\n") << "";
   QTest::newRow("ASCII as text") << 1 << true << "README.TXT.txt" << QByteArray("ｶﾅ TEXT\n") << "";
-  QTest::newRow("encrypted program as text") << 3 << true << "" << QByteArray()
-                                             << "SECRET.BAS は暗号化されたプログラムのため, テキストにできません.";
+  QTest::newRow("encrypted program as text")
+      << 3 << true << "" << QByteArray() << "SECRET.BAS は暗号化されたプログラムのため, テキストにできません.";
+  QTest::newRow("damaged file saved with a note")
+      << 4 << false << "BROKEN.TXT" << QByteArray("") << "OUT は一部が読めないまま保存しました:";
 }
 
 void DiskActionsTest::savesFiles() {
@@ -413,13 +440,14 @@ void DiskActionsTest::savesFiles() {
   b.dialog->files()->topLevelItem(fileRow)->setSelected(true);
   b.Action(asText ? "ﾃｷｽﾄで保存..." : "保存...")->click();
   QCOMPARE(QFileInfo(offered).fileName(), suggested);
-  if (error.isEmpty()) {
-    QCOMPARE(b.MessageTexts(), QStringList{});
+  QStringList firstLines;
+  for (const QString& t : b.MessageTexts()) firstLines << t.section('\n', 0, 0);
+  QCOMPARE(firstLines, error.isEmpty() ? QStringList{} : QStringList{QString(error).replace("OUT", out)});
+  if (saved.isNull()) {
+    QVERIFY(!QFileInfo::exists(out));
+  } else {
     const Bytes written = ReadFile(out);
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(written.data()), qsizetype(written.size())), saved);
-  } else {
-    QCOMPARE(b.MessageTexts(), QStringList{error});
-    QVERIFY(!QFileInfo::exists(out));
   }
 }
 
@@ -485,7 +513,9 @@ void DiskActionsTest::dumpLines_data() {
   QTest::addColumn<QStringList>("lines");
   QByteArray split(16, 'A');
   split[15] = '\x8A';  // a lead byte whose partner starts the next line
-  split.append("\xBF" "B");
+  split.append(
+      "\xBF"
+      "B");
   QTest::newRow("pair across the line end")
       << split
       << QStringList{"0000: 41 41 41 41 41 41 41 41 41 41 41 41 41 41 41 8A  AAAAAAAAAAAAAAA.",
@@ -493,7 +523,8 @@ void DiskActionsTest::dumpLines_data() {
   QTest::newRow("lead byte without a trail, controls")
       << QByteArray("\x81\x0D\x7F\xFF\xDF\x5C", 6)
       << QStringList{"0000: 81 0D 7F FF DF 5C                                ....ﾟ\\"};
-  QTest::newRow("full-width pair") << QByteArray("\x82\xA0\x81\x40") << QStringList{"0000: 82 A0 81 40                                      あ　"};
+  QTest::newRow("full-width pair") << QByteArray("\x82\xA0\x81\x40")
+                                   << QStringList{"0000: 82 A0 81 40                                      あ　"};
 }
 
 void DiskActionsTest::dumpLines() {
