@@ -1,21 +1,97 @@
 #include "ui/disk_list_dialog.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "image/d88.h"
+#include "image/d88_toolbox.h"
 #include "image/file_io.h"
+#include "image/n88_basic_text.h"
+#include "image/pc88_text.h"
+#include "image/safe_write.h"
 #include "image/sjis.h"
 #include "jobs/job_runner.h"
+#include "ui/disk_actions.h"
 #include "ui/ids.h"
+#include "ui/sector_view_dialog.h"
+#include "ui/track_map_widget.h"
 
 namespace rz {
 
+namespace {
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QString KindText(N88Kind kind) {
+  switch (kind) {
+    case N88Kind::Basic: return "BASIC";
+    case N88Kind::MachineCode: return "機械語";
+    case N88Kind::Ascii: break;
+  }
+  return "ASCII";
+}
+
+QString FlagsText(const N88Entry& e) {
+  QStringList flags;
+  if (e.writeProtected) flags << "保護";
+  if (e.readAfterWrite) flags << "ﾍﾞﾘﾌｧｲ";
+  if (e.encrypted) flags << "暗号化";
+  return flags.join(' ');
+}
+
+// What a file's bytes leave to say: an empty list when it was read whole.
+QString DamageText(const std::vector<std::string>& damage) {
+  QStringList lines;
+  for (const std::string& d : damage) lines << Text(d);
+  return lines.join('\n');
+}
+
+// An ASCII file as UTF-8 text: its lines end in "\n" (CR LF, CR or LF on the disk)
+// and tabs stay tabs; the other bytes as the machine shows them.
+std::string AsciiFileText(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  size_t start = 0;
+  auto flush = [&](size_t end) { AppendPc88Text(out, bytes.data() + start, end - start, Pc88Charset::Kanji); };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = bytes[i];
+    if (b != '\r' && b != '\n' && b != '\t') continue;
+    flush(i);
+    out += b == '\t' ? '\t' : '\n';
+    if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  flush(bytes.size());
+  return out;
+}
+
+QPushButton* Button(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  // Enter stays with OK.
+  b->setAutoDefault(false);
+  return b;
+}
+
+}  // namespace
+
 DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidget* parent)
-    : QDialog(parent), mode_(mode), chosen_(selectedNumber) {
+    : QDialog(parent), mode_(mode), chosen_(selectedNumber), file_(file), boxes_(ownBoxes_) {
+  Build();
+}
+
+DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes, QWidget* parent)
+    : QDialog(parent), mode_(mode), chosen_(selectedNumber), file_(file), boxes_(boxes) {
+  Build();
+}
+
+void DiskListDialog::Build() {
   setWindowTitle("ディスクイメージ一覧");
   list_ = new QTreeWidget(this);
   list_->setProperty("controlId", kIdcDiskList);
@@ -30,9 +106,67 @@ DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidg
   for (int c = 0; c < 4; ++c) list_->setColumnWidth(c, widths[c]);
   list_->setMinimumWidth(unit * 44);
 
+  // The disk actions, on the selected disk.
+  auto* rename = Button("名前変更...", this);
+  auto* protect = Button("ﾌﾟﾛﾃｸﾄ", this);
+  auto* unprotect = Button("ﾌﾟﾛﾃｸﾄ解除", this);
+  auto* remove = Button("削除", this);
+  auto* extract = Button("抽出...", this);
+  auto* exportRaw = Button("RAW出力...", this);
+  diskButtons_ = {rename, protect, unprotect, remove, extract, exportRaw};
+  connect(rename, &QPushButton::clicked, this, &DiskListDialog::RenameSelected);
+  connect(protect, &QPushButton::clicked, this, [this] { ProtectSelected(true); });
+  connect(unprotect, &QPushButton::clicked, this, [this] { ProtectSelected(false); });
+  connect(remove, &QPushButton::clicked, this, &DiskListDialog::DeleteSelected);
+  connect(extract, &QPushButton::clicked, this, &DiskListDialog::ExtractSelected);
+  connect(exportRaw, &QPushButton::clicked, this, &DiskListDialog::ExportSelected);
+  auto* diskRow = new QHBoxLayout;
+  for (QPushButton* b : diskButtons_) diskRow->addWidget(b);
+  diskRow->addStretch();
+
+  // The files of the selected disk.
+  auto* filesPage = new QWidget(this);
+  files_ = new QTreeWidget(filesPage);
+  files_->setRootIsDecorated(false);
+  files_->setSelectionMode(QAbstractItemView::SingleSelection);
+  files_->setAllColumnsShowFocus(true);
+  files_->setHeaderLabels({"ﾌｧｲﾙ名", "種類", "属性", "ｻｲｽﾞ"});
+  files_->setColumnWidth(0, unit * 14);
+  filesNote_ = new QLabel(filesPage);
+  filesNote_->setWordWrap(true);
+  auto* save = Button("保存...", filesPage);
+  textButton_ = Button("ﾃｷｽﾄで保存...", filesPage);
+  fileButtons_ = {save, textButton_};
+  connect(save, &QPushButton::clicked, this, [this] { SaveSelectedFile(false); });
+  connect(textButton_, &QPushButton::clicked, this, [this] { SaveSelectedFile(true); });
+  connect(files_, &QTreeWidget::itemSelectionChanged, this, &DiskListDialog::UpdateButtons);
+  connect(files_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    // The file's first sector: the start cluster's first sector on its track.
+    const N88Entry* e = SelectedEntry();
+    if (e == nullptr || directory_.layout == nullptr) return;
+    const N88Layout& l = *directory_.layout;
+    ShowSectors(e->startCluster / l.clustersPerTrack, (e->startCluster % l.clustersPerTrack) * l.sectorsPerCluster);
+  });
+  auto* fileRow = new QHBoxLayout;
+  fileRow->addWidget(save);
+  fileRow->addWidget(textButton_);
+  fileRow->addStretch();
+  auto* filesLayout = new QVBoxLayout(filesPage);
+  filesLayout->addWidget(files_);
+  filesLayout->addWidget(filesNote_);
+  filesLayout->addLayout(fileRow);
+
+  // The tracks of the selected disk; a double-click shows a track's sectors.
+  trackMap_ = new TrackMapWidget(this);
+  connect(trackMap_, &TrackMapWidget::trackDoubleClicked, this, [this](int t) { ShowSectors(t, 0); });
+
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(filesPage, "ﾌｧｲﾙ");
+  tabs_->addTab(trackMap_, "ﾄﾗｯｸ");
+
   ok_ = new QPushButton("OK", this);
   ok_->setDefault(true);
-  auto* cancel = new QPushButton("ｷｬﾝｾﾙ", this);
+  auto* cancel = Button("ｷｬﾝｾﾙ", this);
   connect(ok_, &QPushButton::clicked, this, &DiskListDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &DiskListDialog::reject);
   if (mode_ != kModeSendDisk) ok_->setEnabled(false);
@@ -44,25 +178,29 @@ DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidg
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
+  layout->addLayout(diskRow);
+  layout->addWidget(tabs_);
   layout->addLayout(buttons);
 
-  Fill(file);
-  if (selectedNumber > 0 && selectedNumber <= list_->topLevelItemCount())
-    list_->topLevelItem(selectedNumber - 1)->setSelected(true);
+  Fill();
+  if (chosen_ > 0 && chosen_ <= list_->topLevelItemCount()) list_->topLevelItem(chosen_ - 1)->setSelected(true);
   connect(list_, &QTreeWidget::itemDoubleClicked, this, &DiskListDialog::HandleDoubleClick);
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, &DiskListDialog::LoadSelectedDisk);
+  LoadSelectedDisk();
   list_->setFocus();
 }
 
-void DiskListDialog::Fill(FileIO& file) {
-  const DiskList disks = ListDisks(file);
-  file.baseOffset = 0;
+void DiskListDialog::Fill() {
+  list_->clear();
+  const DiskList disks = ListDisks(file_);
+  file_.baseOffset = 0;
   int row = 0;
   for (const DiskListEntry& d : disks.disks) {
     // A header cut short by the end of the file has nothing trustworthy to show.
     if (!d.headerComplete) break;
     auto* item = new QTreeWidgetItem(list_);
     item->setText(0, QString::asprintf("%3d", row + 1));
-    item->setText(1, QString::fromStdString(SjisToUtf8(d.nameBytes)));
+    item->setText(1, Text(SjisToUtf8(d.nameBytes)));
     item->setText(2, ProtectText(d.writeProtect));
     item->setText(3, MediaTypeText(d.mediaType));
     ++row;
@@ -75,6 +213,12 @@ int DiskListDialog::SelectedNumber() const {
   return 0;
 }
 
+QPushButton* DiskListDialog::actionButton(const QString& text) const {
+  for (QPushButton* b : findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
 void DiskListDialog::accept() {
   // OK (or Enter) means something only where OK is enabled.
   if (!ok_->isEnabled()) return;
@@ -85,6 +229,220 @@ void DiskListDialog::accept() {
 void DiskListDialog::HandleDoubleClick() {
   chosen_ = SelectedNumber();
   if (mode_ == kModeSendDisk && chosen_ != 0) QDialog::accept();
+}
+
+void DiskListDialog::LoadSelectedDisk() {
+  const int n = SelectedNumber();
+  if (n == loadedDisk_ && n != 0) return;
+  loadedDisk_ = 0;
+  disk_ = DiskTracks{};
+  directory_ = N88Directory{};
+  hasFileSystem_ = false;
+  files_->clear();
+  filesNote_->clear();
+  trackMap_->StartDisk(0, false);
+  if (n != 0) {
+    const ToolboxError e = ReadHeldDisk(file_, n, disk_);
+    if (e.ok()) {
+      loadedDisk_ = n;
+      trackMap_->StartDisk(disk_.trackCount, false);
+      for (const TrackFact& fact : TrackFactsOf(disk_)) trackMap_->MarkTrackFinished(fact);
+      ShowFilesOfDisk();
+    } else {
+      filesNote_->setText(Text(ToolboxErrorText(e)));
+    }
+  }
+  UpdateButtons();
+}
+
+void DiskListDialog::ShowFilesOfDisk() {
+  std::string why;
+  hasFileSystem_ = ReadN88Directory(disk_, directory_, why);
+  if (!hasFileSystem_) {
+    filesNote_->setText("このディスクには N88-DISK BASIC のファイルシステムがありません.");
+    return;
+  }
+  for (const N88Entry& e : directory_.files) {
+    auto* item = new QTreeWidgetItem(files_);
+    item->setText(0, Text(N88FileName(e)));
+    item->setText(1, KindText(e.kind));
+    item->setText(2, FlagsText(e));
+    item->setText(3, e.size >= 0 ? QString::number(e.size) : QString("(%1)").arg(e.storedBytes));
+    item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+    if (!e.damage.empty()) item->setToolTip(0, DamageText(e.damage));
+  }
+  filesNote_->setText(QString("%1 ファイル, 空き %2 バイト (%3 ｸﾗｽﾀ)")
+                          .arg(directory_.files.size())
+                          .arg(directory_.freeBytes)
+                          .arg(directory_.freeClusters));
+}
+
+void DiskListDialog::UpdateButtons() {
+  const bool disk = loadedDisk_ != 0 || SelectedNumber() != 0;
+  for (QPushButton* b : diskButtons_) b->setEnabled(disk);
+  const N88Entry* e = SelectedEntry();
+  for (QPushButton* b : fileButtons_) b->setEnabled(e != nullptr);
+  // Machine code has no text form.
+  textButton_->setEnabled(e != nullptr && e->kind != N88Kind::MachineCode);
+}
+
+void DiskListDialog::Refresh(int selectRow) {
+  {
+    const QSignalBlocker block(list_);
+    Fill();
+    const int count = list_->topLevelItemCount();
+    if (count > 0) list_->topLevelItem(std::clamp(selectRow, 1, count) - 1)->setSelected(true);
+  }
+  loadedDisk_ = 0;
+  LoadSelectedDisk();
+}
+
+QString DiskListDialog::SelectedDiskName() const {
+  const int n = SelectedNumber();
+  return n == 0 ? QString() : list_->topLevelItem(n - 1)->text(1);
+}
+
+const N88Entry* DiskListDialog::SelectedEntry() const {
+  if (!hasFileSystem_) return nullptr;
+  const QList<QTreeWidgetItem*> chosen = files_->selectedItems();
+  if (chosen.isEmpty()) return nullptr;
+  const int row = files_->indexOfTopLevelItem(chosen.first());
+  if (row < 0 || row >= static_cast<int>(directory_.files.size())) return nullptr;
+  return &directory_.files[static_cast<size_t>(row)];
+}
+
+void DiskListDialog::RenameSelected() {
+  const int n = SelectedNumber();
+  if (n == 0) return;
+  QInputDialog input(this);
+  input.setWindowTitle("ディスク名の変更");
+  input.setLabelText("ディスク名:");
+  input.setTextValue(SelectedDiskName());
+  if (boxes_.Show(input) != QDialog::Accepted) return;
+  const std::string name = input.textValue().toStdString();
+  std::string stored;
+  if (!EncodeDiskName(name, stored)) {
+    ToolboxError e;
+    e.fault = ToolboxFault::NameNotEncodable;
+    boxes_.Error(this, Text(ToolboxErrorText(e)));
+    return;
+  }
+  if (!boxes_.AskOkCancel(
+          this,
+          QString("ディスク %1 の名前を「%2」に変更します.\nよろしいですか?").arg(n).arg(Text(SjisToUtf8(stored)))))
+    return;
+  const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return RenameDisk(c, n, name); });
+  if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+  Refresh(n);
+}
+
+void DiskListDialog::ProtectSelected(bool protect) {
+  const int n = SelectedNumber();
+  if (n == 0) return;
+  const QString ask = protect ? QString("ディスク %1 にプロテクトを設定します.\nよろしいですか?")
+                              : QString("ディスク %1 のプロテクトを解除します.\nよろしいですか?");
+  if (!boxes_.AskOkCancel(this, ask.arg(n))) return;
+  const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return SetWriteProtect(c, n, protect); });
+  if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+  Refresh(n);
+}
+
+void DiskListDialog::DeleteSelected() {
+  const int n = SelectedNumber();
+  if (n == 0) return;
+  if (!boxes_.AskOkCancel(
+          this, QString("ディスク %1「%2」をファイルから削除します.\nよろしいですか?").arg(n).arg(SelectedDiskName())))
+    return;
+  const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return DeleteDisk(c, n); });
+  if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+  Refresh(n);
+}
+
+QString DiskListDialog::AskSaveName(const QString& title, const QString& suggested, const QStringList& filters,
+                                    bool& replace) {
+  QFileDialog dialog(this, title, suggested);
+  dialog.setNameFilters(filters);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // A file that is there is asked about below, in the style of the other prompts.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (boxes_.Show(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString chosen = dialog.selectedFiles().first();
+  replace = QFileInfo::exists(chosen);
+  if (replace &&
+      !boxes_.AskOkCancel(this, QString("%1 は既に存在します.\n上書きしますか?").arg(QFileInfo(chosen).fileName())))
+    return {};
+  return chosen;
+}
+
+void DiskListDialog::ExtractSelected() {
+  const int n = SelectedNumber();
+  if (n == 0) return;
+  const std::string in = HeldFileName(file_);
+  bool replace = false;
+  const QString out = AskSaveName("ディスクの抽出", QFileInfo(Text(SplitPartName(in, n))).absoluteFilePath(),
+                                  {"8801 disk image (*.d88 *.D88)", "All Files (*)"}, replace);
+  if (out.isEmpty()) return;
+  const ToolboxError e = ExtractHeldDisk(file_, n, out.toStdString(), replace);
+  if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+}
+
+void DiskListDialog::ExportSelected() {
+  const int n = SelectedNumber();
+  if (n == 0) return;
+  const QFileInfo in(Text(SplitPartName(HeldFileName(file_), n)));
+  const char* suffix = disk_.mediaCode == 3 ? "2HD" : disk_.mediaCode == 1 ? "2DD" : "2D";
+  bool replace = false;
+  const QString out =
+      AskSaveName("RAWイメージの出力", in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
+                  {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"}, replace);
+  if (out.isEmpty()) return;
+  const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
+  if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+}
+
+void DiskListDialog::SaveSelectedFile(bool asText) {
+  const N88Entry* entry = SelectedEntry();
+  if (entry == nullptr) return;
+  const N88File file = ExtractN88File(disk_, directory_, *entry);
+  std::vector<uint8_t> bytes;
+  if (!asText) {
+    bytes = file.bytes;
+  } else if (file.kind == N88Kind::Basic) {
+    const N88ProgramText text = N88BasicToText(file.bytes, entry->encrypted);
+    if (text.refused) {
+      boxes_.Error(this,
+                   QString("%1 は暗号化されたプログラムのため, テキストにできません.").arg(Text(N88FileName(*entry))));
+      return;
+    }
+    bytes.assign(text.text.begin(), text.text.end());
+  } else if (file.kind == N88Kind::Ascii) {
+    const std::string text = AsciiFileText(file.bytes);
+    bytes.assign(text.begin(), text.end());
+  } else {
+    return;
+  }
+  const QFileInfo in(Text(HeldFileName(file_)));
+  QString name = Text(N88FileName(*entry));
+  if (asText) name += ".txt";
+  bool replace = false;
+  const QString out =
+      AskSaveName(asText ? "ﾃｷｽﾄで保存" : "ﾌｧｲﾙの保存", in.absolutePath() + "/" + name, {"All Files (*)"}, replace);
+  if (out.isEmpty()) return;
+  const SafeWriteResult w = WriteFileSafely(
+      out.toStdString(), bytes, replace ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);
+  if (!w.ok()) {
+    boxes_.Error(this, Text(SafeWriteFaultText(w, out.toStdString())));
+    return;
+  }
+  if (!file.damage.empty())
+    boxes_.Error(this, QString("%1 は一部が読めないまま保存しました:\n%2").arg(out, DamageText(file.damage)));
+}
+
+void DiskListDialog::ShowSectors(int track, int sectorIndex) {
+  if (loadedDisk_ == 0) return;
+  SectorViewDialog view(disk_, track, sectorIndex, this);
+  boxes_.Show(view);
 }
 
 }  // namespace rz

@@ -1,22 +1,34 @@
 // The list of the disks in a D88 file: number, name, write protection, media. In
-// the write-back mode it also picks the disk to write back.
+// the write-back mode it also picks the disk to write back. On the selected disk it
+// renames, protects, deletes, extracts and exports; it lists the disk's N88-DISK
+// BASIC files, saves one, and shows its tracks and sectors.
 #pragma once
 
 #include <QDialog>
 
+#include "image/d88_tracks.h"
+#include "image/n88_fs.h"
+#include "ui/message_boxes.h"
+
+class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTreeWidget;
 
 namespace rz {
 
 class FileIO;
+class TrackMapWidget;
 
 class DiskListDialog : public QDialog {
   Q_OBJECT
  public:
   // Reads the disks of `file` (its base offset is left at 0) and selects the row of
-  // `selectedNumber` when there is one.
+  // `selectedNumber` when there is one. The file stays open, held by the caller;
+  // a change to it replaces the file and opens `file` again on the new one.
   DiskListDialog(int mode, int selectedNumber, FileIO& file, QWidget* parent = nullptr);
+  // The same, with the prompts and the dialogs it opens shown through `boxes`.
+  DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes, QWidget* parent = nullptr);
 
   // The number of the first selected row, 0 when none is selected.
   int SelectedNumber() const;
@@ -25,17 +37,57 @@ class DiskListDialog : public QDialog {
 
   QTreeWidget* list() const { return list_; }
   QPushButton* okButton() const { return ok_; }
+  // The files of the selected disk, and the line shown where there are none.
+  QTreeWidget* files() const { return files_; }
+  QLabel* filesNote() const { return filesNote_; }
+  TrackMapWidget* trackMap() const { return trackMap_; }
+  QPushButton* actionButton(const QString& text) const;
 
   void accept() override;
 
+  // The actions, on the selected disk (and file).
+  void RenameSelected();
+  void ProtectSelected(bool protect);
+  void DeleteSelected();
+  void ExtractSelected();
+  void ExportSelected();
+  void SaveSelectedFile(bool asText);
+  // Opens the sector view on a track of the selected disk.
+  void ShowSectors(int track, int sectorIndex);
+
  private:
-  void Fill(FileIO& file);
+  void Build();
+  void Fill();
   void HandleDoubleClick();
+  void LoadSelectedDisk();
+  void ShowFilesOfDisk();
+  void UpdateButtons();
+  void Refresh(int selectRow);
+  // A name chosen in a save dialog, empty when the user gives up (or declines to
+  // replace a file that is there); `replace` tells whether it exists.
+  QString AskSaveName(const QString& title, const QString& suggested, const QStringList& filters, bool& replace);
+  const N88Entry* SelectedEntry() const;
+  QString SelectedDiskName() const;
 
   int mode_;
   int chosen_;
-  QTreeWidget* list_;
-  QPushButton* ok_;
+  FileIO& file_;
+  DialogShower ownBoxes_;
+  const DialogShower& boxes_;
+  QTreeWidget* list_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QTreeWidget* files_ = nullptr;
+  QLabel* filesNote_ = nullptr;
+  TrackMapWidget* trackMap_ = nullptr;
+  std::vector<QPushButton*> diskButtons_;
+  std::vector<QPushButton*> fileButtons_;
+  QPushButton* textButton_ = nullptr;
+
+  int loadedDisk_ = 0;  // the disk whose tracks are below, 0 none
+  DiskTracks disk_;
+  bool hasFileSystem_ = false;
+  N88Directory directory_;
 };
 
 }  // namespace rz

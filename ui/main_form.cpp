@@ -464,7 +464,7 @@ void MainForm::OpenDiskList() {
     return;
   }
   {
-    DiskListDialog dialog(settings_.mode, selectedDisk_, listFile_, this);
+    DiskListDialog dialog(settings_.mode, selectedDisk_, listFile_, boxes_, this);
     if (boxes_.Show(dialog) == QDialog::Accepted) {
       selectedDisk_ = dialog.chosenNumber();
       if (selectedDisk_ != 0) {

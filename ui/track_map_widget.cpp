@@ -1,6 +1,7 @@
 #include "ui/track_map_widget.h"
 
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -194,6 +195,12 @@ void TrackMapWidget::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter, text);
     x += fontMetrics().horizontalAdvance(text) + 10;
   }
+}
+
+void TrackMapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  const int track = TrackAt(event->position().toPoint());
+  if (track >= 0) emit trackDoubleClicked(track);
+  QWidget::mouseDoubleClickEvent(event);
 }
 
 bool TrackMapWidget::event(QEvent* e) {

@@ -45,7 +45,12 @@ class TrackMapWidget : public QWidget {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+ signals:
+  // A double-click on the cell of `track`.
+  void trackDoubleClicked(int track);
+
  protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
 

@@ -1,0 +1,33 @@
+// What the disk list does to the image file it holds open: the toolbox's edits,
+// made while the list keeps the file locked so that no job appends meanwhile, and
+// the reads of one disk's tracks for its files and sectors. No window here.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "image/d88_toolbox.h"
+#include "image/d88_tracks.h"
+
+namespace rz {
+
+class FileIO;
+
+// The name the file was opened under.
+std::string HeldFileName(const FileIO& file);
+
+// Loads the held file, applies `edit` and replaces the file safely; the held file
+// is then opened again on the new contents. When that reopening fails the result
+// says so (CannotOpen) and the file is closed.
+ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Contents&)>& edit);
+
+// Disk `disk` (1-based) of the held file as a new D88 file, or as a raw image.
+// `out` may exist only when `replace` is set; it is never the held file itself.
+ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
+ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
+
+// The tracks of disk `disk` (read as far as the chain allows); the base offset is
+// 0 again afterwards.
+ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out);
+
+}  // namespace rz
