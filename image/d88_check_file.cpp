@@ -124,15 +124,21 @@ DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, i
     else if (track.entry == kNoTrack) track.kind = EntryKind::AllOnes;
     else if (track.entry >= plan.bound) track.kind = EntryKind::PastEnd;
     else if (track.entry < kShortestHeader || track.entry < headerLength) track.kind = EntryKind::InHeader;
-    if (track.kind == EntryKind::Track) {
+    // Tracks past the media's own are still part of the disk's bytes: they count
+    // for where the disk ends and where the track before them ends.
+    const bool measured = track.kind == EntryKind::Track ||
+                          (track.kind == EntryKind::BeyondMedia && track.entry < plan.bound &&
+                           track.entry >= kShortestHeader && track.entry >= headerLength);
+    if (measured) {
       const auto [it, added] = firstAt.emplace(track.entry, t);
-      if (!added) plan.shared.emplace_back(it->second, t);
+      if (!added && track.kind == EntryKind::Track) plan.shared.emplace_back(it->second, t);
     }
     plan.tracks.push_back(track);
   }
   plan.tracksEnd = kDiskHeaderSize;
   for (TrackPlan& track : plan.tracks) {
-    if (track.kind != EntryKind::Track) continue;
+    if (firstAt.count(track.entry) == 0 || (track.kind != EntryKind::Track && track.kind != EntryKind::BeyondMedia))
+      continue;
     const auto next = firstAt.upper_bound(track.entry);
     MeasureTrack(disk, next == firstAt.end() ? plan.bound : next->first, track);
     plan.tracksEnd = std::max(plan.tracksEnd, track.end);

@@ -290,6 +290,12 @@ std::vector<Oddity> Oddities() {
   Bytes unfinished = WithLe32(good, 28, kUnfinishedDiskMarker);
   Bytes trailing = good;
   trailing.insert(trailing.end(), 100, 0xE5);
+  // Records the count leaves out, on a last track that the end of the file cuts
+  // off where the size field says the disk goes on.
+  BuiltDisk cutBehind = counts;
+  for (auto& s : cutBehind.tracks[2]) s.sectorCountField = -1;
+  for (auto& s : cutBehind.tracks[3]) s.sectorCountField = 1;
+  const Bytes cutBehindBytes = BuildD88Disk(cutBehind);
   Bytes padded = WithLe32(good, 28, size + 256);
   padded.insert(padded.end(), 256, 0xE5);
   return {
@@ -302,6 +308,9 @@ std::vector<Oddity> Oddities() {
        "ディスクの大きさを"},
       {"a size field smaller than the tracks", WithLe32(good, 28, size - 100), "がトラックの終わり",
        "ディスクの大きさを"},
+      {"a size field past the end of the file, behind uncounted records",
+       WithLe32(cutBehindBytes, 28, static_cast<uint32_t>(cutBehindBytes.size()) + 4096),
+       "ファイルがディスクの途中で終わっています", "トラック 3 のセクタ数を実際の数にしました"},
       {"a size field with padding after the tracks", Join({padded, good}), "がトラックの終わり", "ディスクの大きさを"},
       {"a 2D disk with 164 entries", BuildD88Disk(wide), "2D なのにトラック表がトラック 83 を越えています (トラック 85)",
        "2D のディスクのトラック表からトラック 85 を除きました"},
