@@ -193,7 +193,9 @@ Chain WalkChain(const uint8_t* data, int64_t length) {
 
 std::string TrackText(int t) { return "トラック " + std::to_string(t); }
 
-std::string FaultText(const DiskProblem& p) {
+}  // namespace
+
+std::string DiskFaultText(const DiskProblem& p) {
   const std::string track = p.track >= 0 ? TrackText(p.track) + ": " : "";
   switch (p.fault) {
     case DiskFault::HeaderCut: return "ヘッダが途中で切れています";
@@ -211,6 +213,8 @@ std::string FaultText(const DiskProblem& p) {
   }
   return track + "壊れています";
 }
+
+namespace {
 
 // Data sizes that disagree with the sector's N, for sectors read without an error
 // (a sector with an error may well hold another length).
@@ -266,7 +270,7 @@ FileCheckReport CheckD88File(FileIO& file) {
     const uint8_t* disk = bytes.data() + d.offset;
     file.baseOffset = d.offset;
     const DiskCheck check = CheckDisk(file);
-    for (const DiskProblem& p : check.faults) report.findings.push_back({number, FaultText(p)});
+    for (const DiskProblem& p : check.faults) report.findings.push_back({number, DiskFaultText(p)});
     if (!check.countsDisagree.empty())
       report.findings.push_back({number, "トラック " + TrackListText(check.countsDisagree) + ": セクタ数が食い違っています"});
     if (!check.beyondMedia.empty())

@@ -12,6 +12,10 @@
 namespace rz {
 
 class FileIO;
+struct DiskProblem;
+
+// A fault of the disk check (d88_check.h) in the system's words, as `check` prints it.
+std::string DiskFaultText(const DiskProblem& problem);
 
 struct FileFinding {
   int disk = 0;      // 1-based; 0: the file as a whole

@@ -213,6 +213,45 @@ TEST(CliToolbox, RefusalsChangeNothing) {
   }
 }
 
+// A disk that `write` and `info` refuse as damaged (here its track table points into
+// its header) is refused by every command but `delete`, which takes it out.
+TEST(CliToolbox, ADamagedDiskCanOnlyBeDeleted) {
+  Bytes broken = D2();
+  PutLe32(broken.data() + 32 + 4 * 5, 100);
+  const Bytes file = Join({D1(), broken, D3()});
+  struct Damaged {
+    std::vector<std::string> args;
+    int exitCode;
+    std::function<void(const TempFolder&)> after;
+  };
+  auto unchanged = [file](const TempFolder& dir) { EXPECT_EQ(ReadBytes(dir.File("in.d88")), file); };
+  const Damaged cases[] = {
+      {{"extract", "in.d88", "--disk", "2", "-o", "x.d88"}, 1, unchanged},
+      {{"export", "in.d88", "--disk", "2", "-o", "x.2dd"}, 1, unchanged},
+      {{"rename", "in.d88", "--disk", "2", "X"}, 1, unchanged},
+      {{"protect", "in.d88", "--disk", "2"}, 1, unchanged},
+      {{"split", "in.d88"}, 1, unchanged},
+      {{"merge", "in.d88", "in.d88", "-o", "x.d88"}, 1, unchanged},
+      {{"extract", "in.d88", "--disk", "3", "-o", "x.d88"}, 0,
+       [](const TempFolder& dir) { EXPECT_EQ(ReadBytes(dir.File("x.d88")), D3()); }},
+      {{"delete", "in.d88", "--disk", "2"}, 0,
+       [](const TempFolder& dir) { EXPECT_EQ(ReadBytes(dir.File("in.d88")), Join({D1(), D3()})); }},
+  };
+  for (const Damaged& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    TempFolder dir;
+    WriteBytes(dir.File("in.d88"), file);
+    const CliResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(Has(r.err, "in.d88 のディスク 2 が壊れています (トラック 5: トラック表がヘッダの中を指しています)"))
+          << r.err;
+      EXPECT_FALSE(Exists(dir.File("x.d88")) || Exists(dir.File("x.2dd")) || Exists(dir.File("in-01.d88")));
+    }
+    c.after(dir);
+  }
+}
+
 // A write that fails part way (the file size limit, which even root cannot pass)
 // leaves the file that was being changed as it was, and no temporary file behind.
 TEST(CliToolbox, AFailedWriteLeavesTheOriginalWhole) {
