@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,6 +297,60 @@ TEST(CliToolbox, RawImageRoundTrip) {
   EXPECT_EQ(ReadBytes(dir.File("again.2d")), Uniform2DRaw());
   const Bytes back = ReadBytes(dir.File("back.d88"));
   EXPECT_EQ(Slice(back, 0, 7), (Bytes{0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, 0x00}));
+}
+
+// Whether a program is on the PATH.
+bool OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= dirs.size();) {
+    const size_t end = dirs.find(':', start) == std::string::npos ? dirs.size() : dirs.find(':', start);
+    if (::access((dirs.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// The raw 2D image `export` makes equals what MAME's floptool, an independent D88
+// reader, makes of the same disk.
+TEST(CliToolbox, ExportAgreesWithFloptool) {
+  if (!OnPath("floptool")) GTEST_SKIP() << "floptool (Debian package mame-tools) is not installed";
+  BuiltDisk reversed;
+  reversed.nameSjis = "REV";
+  reversed.writeProtect = kProtectOn;
+  for (int t = 0; t < 80; ++t) {
+    std::vector<BuiltSector> sectors = PatternTrack(t, 16, 1);
+    std::reverse(sectors.begin(), sectors.end());
+    reversed.tracks.push_back(sectors);
+  }
+  TempFolder dir;
+  WriteBytes(dir.File("random.2d"), [] {
+    Bytes raw(327680);
+    uint32_t x = 12345;
+    for (uint8_t& b : raw) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+    return raw;
+  }());
+  ASSERT_EQ(RunCli({"import", "random.2d", "-o", "random.d88", "--media", "2d"}, dir.path()).exitCode, 0);
+  const struct {
+    const char* what;
+    Bytes disk;
+  } cases[] = {
+      {"a pattern", Uniform2D()},
+      {"sectors stored in reverse order", BuildD88Disk(reversed)},
+      {"an imported raw image", ReadBytes(dir.File("random.d88"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir.File("in.d88"), c.disk);
+    std::remove(dir.File("ours.2d").c_str());
+    std::remove(dir.File("mame.2d").c_str());
+    const CliResult r = RunCli({"export", "in.d88", "--disk", "1", "-o", "ours.2d"}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string command =
+        "floptool flopconvert d88 2d '" + dir.File("in.d88") + "' '" + dir.File("mame.2d") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadBytes(dir.File("ours.2d")), ReadBytes(dir.File("mame.2d")));
+  }
 }
 
 // One file per oddity: `check` names it and fails; the mendable ones are mended by
