@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -44,6 +45,8 @@ const OptionHelp kMapHelp = {"map", "--map, --no-map",
 const OptionHelp kNoMapHelp = {"no-map", "", ""};
 const OptionHelp kDiskNumberHelp = {"disk", "--disk N", "the disk's number in the file (see `list`)"};
 const OptionHelp kFileHelp = {"file", "--file PATH", "the file to send instead"};
+const OptionHelp kOutHelp = {"out", "-o, --out PATH", "the file to write"};
+const OptionHelp kForceHelp = {"force", "--force", "replace the output file when it exists"};
 
 struct CommandText {
   CommandInfo info;
@@ -127,6 +130,67 @@ const std::vector<CommandText> kCommands = {
        "a BASIC program as its listing, ASCII files as UTF-8 text\n"
        "(\".txt\" is added to the name); a protected program is refused"},
       {"force", "--force", "replace an output file that exists"}}},
+    {{"extract", "FILE.D88 --disk N -o OUT.D88 [--force]",
+      "copy one disk of a D88 file into a file of its own",
+      "Writes disk N of FILE.D88 alone to OUT.D88. FILE.D88 is not changed.\n",
+      CmdExtract},
+     {kDiskNumberHelp, kOutHelp, kForceHelp}},
+    {{"split", "FILE.D88 [--force]",
+      "put every disk of a D88 file into a file of its own",
+      "Writes each disk of FILE.D88 to FILE-01.D88, FILE-02.D88, ... beside it;\n"
+      "nothing is written when one of the names is taken (unless --force).\n",
+      CmdSplit},
+     {kForceHelp}},
+    {{"merge", "A.D88 B.D88 ... -o OUT.D88 [--force]",
+      "put the disks of several D88 files together into one",
+      "Writes the complete disks of the files, in the order given, to OUT.D88.\n",
+      CmdMerge},
+     {kOutHelp, kForceHelp}},
+    {{"rename", "FILE.D88 --disk N NAME",
+      "change the name of a disk in a D88 file",
+      "Stores NAME as disk N's name: in Shift-JIS, cut at 16 bytes on a character\n"
+      "boundary. A name with a character Shift-JIS cannot hold is refused.\n",
+      CmdRename},
+     {kDiskNumberHelp}},
+    {{"protect", "FILE.D88 --disk N",
+      "mark a disk in a D88 file write-protected",
+      "Sets the write-protect flag of disk N.\n",
+      CmdProtect},
+     {kDiskNumberHelp}},
+    {{"unprotect", "FILE.D88 --disk N",
+      "clear the write-protect flag of a disk in a D88 file",
+      "Clears the write-protect flag of disk N.\n",
+      CmdUnprotect},
+     {kDiskNumberHelp}},
+    {{"delete", "FILE.D88 --disk N",
+      "remove a disk from a D88 file",
+      "Removes disk N from FILE.D88; the disks after it move up by one.\n",
+      CmdDelete},
+     {kDiskNumberHelp}},
+    {{"export", "FILE.D88 --disk N -o OUT.2D|.2DD|.2HD|.IMG [--force]",
+      "write a disk of a D88 file as a raw sector image",
+      "Writes the sectors of disk N, tracks in order and sectors by number, to OUT.\n"
+      "A disk whose tracks do not all have the same sectors is refused, naming them.\n",
+      CmdExport},
+     {kDiskNumberHelp, kOutHelp, kForceHelp}},
+    {{"import", "RAW -o OUT.D88 --media 2d|2dd|2hd [--name NAME] [--force]",
+      "make a D88 file from a raw sector image",
+      "Makes the D88 disk of a raw sector image; its layout comes from the media\n"
+      "and the file's size (a size that fits no layout is refused).\n",
+      CmdImport},
+     {kOutHelp,
+      {"media", "--media M", "2d, 2dd or 2hd"},
+      {"name", "--name NAME", "the disk name (at most 16 bytes in Shift-JIS)"},
+      kForceHelp}},
+    {{"check", "FILE.D88 [--fix -o OUT.D88 [--force]]",
+      "check every disk of a D88 file; mend a copy of it",
+      "Checks every disk of FILE.D88 and prints each oddity found (exit status 1\n"
+      "when there is one). With --fix, writes a mended copy to OUT.D88 for wrong\n"
+      "sector counts, track offsets of FFFFFFFFh or past the end, a size field that\n"
+      "disagrees with the tracks and a 2D disk laid out with 164 tracks, and says\n"
+      "what it changed. FILE.D88 is not changed.\n",
+      CmdCheck},
+     {{"fix", "--fix", "write a mended copy to the file -o names"}, kOutHelp, kForceHelp}},
     {{"upload-client", "[--file PATH] [line options]",
       "send the client program pelko2.bas to a waiting PC-8801",
       "Sends the BASIC client program to a PC-8801 that waits for it with\n"
@@ -263,6 +327,11 @@ int UsageError(const std::string& command, const std::string& error) {
 
 int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
                      std::vector<OptionSpec> specs, size_t positionals, ParsedArgs& out) {
+  return ParseCommandArgs(command, args, std::move(specs), positionals, positionals, out);
+}
+
+int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
+                     std::vector<OptionSpec> specs, size_t positionals, size_t mostPositionals, ParsedArgs& out) {
   specs.push_back({"help", false});
   CLI::App parser;
   std::vector<std::string> positional;
@@ -276,8 +345,8 @@ int ParseCommandArgs(const std::string& command, const std::vector<std::string>&
   }
   if (out.positional.size() < positionals)
     return UsageError(command, positionals == 1 ? "a file name is needed" : "arguments are missing");
-  if (out.positional.size() > positionals)
-    return UsageError(command, "unexpected argument: " + out.positional[positionals]);
+  if (out.positional.size() > mostPositionals)
+    return UsageError(command, "unexpected argument: " + out.positional[mostPositionals]);
   return -1;
 }
 

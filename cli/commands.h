@@ -32,6 +32,16 @@ int CmdPorts(const std::vector<std::string>& args);
 int CmdInfo(const std::vector<std::string>& args);
 int CmdFiles(const std::vector<std::string>& args);
 int CmdGet(const std::vector<std::string>& args);
+int CmdExtract(const std::vector<std::string>& args);
+int CmdSplit(const std::vector<std::string>& args);
+int CmdMerge(const std::vector<std::string>& args);
+int CmdRename(const std::vector<std::string>& args);
+int CmdProtect(const std::vector<std::string>& args);
+int CmdUnprotect(const std::vector<std::string>& args);
+int CmdDelete(const std::vector<std::string>& args);
+int CmdExport(const std::vector<std::string>& args);
+int CmdImport(const std::vector<std::string>& args);
+int CmdCheck(const std::vector<std::string>& args);
 
 const std::vector<CommandInfo>& Commands();
 const CommandInfo* FindCommand(const std::string& name);
@@ -42,6 +52,9 @@ const CommandInfo* FindCommand(const std::string& name);
 // number of positional arguments the command takes.
 int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
                      std::vector<OptionSpec> specs, size_t positionals, ParsedArgs& out);
+// The same for a command that takes `positionals` to `mostPositionals` arguments.
+int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
+                     std::vector<OptionSpec> specs, size_t positionals, size_t mostPositionals, ParsedArgs& out);
 
 // Reports a usage error of `command` on stderr; returns 2.
 int UsageError(const std::string& command, const std::string& error);

@@ -57,9 +57,10 @@ void CheckTrack(const std::vector<uint8_t>& disk, uint32_t end, int t, uint32_t 
   if (pos > regionEnd) return fault(DiskFault::RunsIntoNextTrack);
   // Whole records between the announced ones and the next track: the count leaves
   // them out (a track whose records count 1, 2, 3 ... shows as one sector).
+  // A disk cut short holds only `end` bytes: what lies past them is not there to read.
   uint64_t behind = pos;
   int extra = 0;
-  while (behind + kSectorHeaderSize <= regionEnd) {
+  while (behind + kSectorHeaderSize <= std::min<uint64_t>(regionEnd, end)) {
     const uint64_t next = behind + kSectorHeaderSize + SectorHeader::Unpack(disk.data() + behind).dataSize;
     if (next > regionEnd) break;
     behind = next;

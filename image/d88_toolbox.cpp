@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image/d88_check.h"
+#include "image/d88_check_file.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
 
@@ -21,6 +23,13 @@ ToolboxError Fault(ToolboxFault fault, int disk = 0, int count = 0) {
   e.disk = disk;
   e.count = count;
   return e;
+}
+
+ToolboxError CheckDiskNumber(const D88Contents& contents, int disk);
+
+ToolboxError CheckUsableDisk(const D88Contents& contents, int disk) {
+  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  return DamageOf(contents, disk);
 }
 
 ToolboxError CheckDiskNumber(const D88Contents& contents, int disk) {
@@ -54,6 +63,16 @@ std::string TrackList(const std::vector<int>& tracks) {
 }
 
 }  // namespace
+
+ToolboxError DamageOf(const D88Contents& contents, int disk) {
+  for (const DamagedDisk& d : contents.damaged) {
+    if (disk != 0 && d.disk != disk) continue;
+    ToolboxError e = Fault(ToolboxFault::DamagedDisk, d.disk, static_cast<int>(contents.disks.size()));
+    e.detail = d.detail;
+    return e;
+  }
+  return {};
+}
 
 ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength) {
   if (list.end == ChainEnd::Damaged) {
@@ -97,6 +116,14 @@ ToolboxError LoadD88(FileIO& file, D88Contents& out) {
     }
   }
   if (ToolboxError e = CheckChainBeforeToolbox(list, length); !e.ok()) return e;
+  // A disk that a write-back or `info` would refuse as damaged is noted: nothing is
+  // made of it but its removal.
+  for (const DiskListEntry& d : list.disks) {
+    file.baseOffset = d.offset;
+    const DiskCheck check = CheckDisk(file);
+    file.baseOffset = 0;
+    if (check.Damaged()) out.damaged.push_back({d.number, DiskFaultText(check.faults.front())});
+  }
 
   int64_t end = 0;
   for (const DiskListEntry& d : list.disks) {
@@ -124,7 +151,7 @@ std::vector<uint8_t> FileBytesOf(const D88Contents& contents) {
 }
 
 ToolboxError ExtractDisk(const D88Contents& in, int disk, D88Contents& out) {
-  if (ToolboxError e = CheckDiskNumber(in, disk); !e.ok()) return e;
+  if (ToolboxError e = CheckUsableDisk(in, disk); !e.ok()) return e;
   out = D88Contents{};
   out.disks.push_back(in.disks[static_cast<size_t>(disk - 1)]);
   return {};
@@ -171,7 +198,7 @@ bool EncodeDiskName(const std::string& utf8Name, std::string& sjis) {
 }
 
 ToolboxError RenameDisk(D88Contents& contents, int disk, const std::string& utf8Name) {
-  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  if (ToolboxError e = CheckUsableDisk(contents, disk); !e.ok()) return e;
   std::string sjis;
   if (!EncodeDiskName(utf8Name, sjis)) return Fault(ToolboxFault::NameNotEncodable, disk);
   std::vector<uint8_t>& bytes = contents.disks[static_cast<size_t>(disk - 1)];
@@ -182,7 +209,7 @@ ToolboxError RenameDisk(D88Contents& contents, int disk, const std::string& utf8
 }
 
 ToolboxError SetWriteProtect(D88Contents& contents, int disk, bool protect) {
-  if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
+  if (ToolboxError e = CheckUsableDisk(contents, disk); !e.ok()) return e;
   contents.disks[static_cast<size_t>(disk - 1)][kProtectOffset] = protect ? kProtectOn : 0x00;
   return {};
 }
@@ -190,6 +217,14 @@ ToolboxError SetWriteProtect(D88Contents& contents, int disk, bool protect) {
 ToolboxError DeleteDisk(D88Contents& contents, int disk) {
   if (ToolboxError e = CheckDiskNumber(contents, disk); !e.ok()) return e;
   contents.disks.erase(contents.disks.begin() + (disk - 1));
+  // The damaged disks after it move up by one; the deleted one is gone.
+  std::vector<DamagedDisk> left;
+  for (DamagedDisk d : contents.damaged) {
+    if (d.disk == disk) continue;
+    if (d.disk > disk) --d.disk;
+    left.push_back(d);
+  }
+  contents.damaged = left;
   return {};
 }
 

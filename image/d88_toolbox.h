@@ -47,10 +47,19 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
 
 // The disks of a D88 file. `tail` is an unfinished disk after the chain (a
 // reception that did not end); it is not a disk, but edits keep it as it is.
+struct DamagedDisk {
+  int disk = 0;        // 1-based
+  std::string detail;  // the first fault the disk check found
+};
 struct D88Contents {
   std::vector<std::vector<uint8_t>> disks;
   std::vector<uint8_t> tail;
+  // Disks that a write-back or `info` refuses as damaged: they can only be deleted.
+  std::vector<DamagedDisk> damaged;
 };
+
+// The damage of disk `disk` (0: of any disk), or no error.
+ToolboxError DamageOf(const D88Contents& contents, int disk);
 
 // Whether a walk over the file allows the toolbox to act on it. Every operation
 // passes here first; a file is refused on the same grounds as an append.

@@ -119,6 +119,7 @@ ToolboxError ExtractD88File(const std::string& in, int disk, const std::string& 
 ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, std::vector<std::string>* written) {
   D88Contents contents;
   if (ToolboxError e = ReadD88File(in, contents); !e.ok()) return e;
+  if (ToolboxError e = DamageOf(contents, 0); !e.ok()) return About(e, in);
   const std::vector<D88Contents> parts = SplitDisks(contents);
   std::vector<std::string> names;
   std::vector<bool> isNew;
@@ -150,6 +151,7 @@ ToolboxError MergeD88Files(const std::vector<std::string>& inputs, const std::st
   std::vector<D88Contents> all(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     if (ToolboxError e = ReadD88File(inputs[i], all[i]); !e.ok()) return e;
+    if (ToolboxError e = DamageOf(all[i], 0); !e.ok()) return About(e, inputs[i]);
   }
   return WriteOutputFile(out, FileBytesOf(MergeDisks(all)), inputs, options);
 }
@@ -165,6 +167,7 @@ ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& o
     e.count = static_cast<int>(contents.disks.size());
     return e;
   }
+  if (ToolboxError e = DamageOf(contents, disk); !e.ok()) return About(e, in);
   DiskTracks tracks;
   std::string why;
   if (!LocateDisk(file, disk) || !ReadDiskTracks(file, tracks, why)) {

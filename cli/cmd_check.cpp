@@ -1,0 +1,113 @@
+// `check`: every disk of a D88 file looked at closely, each oddity on a line of its
+// own; with --fix, a mended copy that is only kept when it passes the same check.
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/toolbox_cli.h"
+#include "image/d88_check_file.h"
+#include "image/file_io.h"
+#include "image/safe_write.h"
+
+namespace rz::cli {
+
+namespace {
+
+std::string Where(const std::string& file, const FileFinding& f) {
+  return f.disk > 0 ? file + ": ディスク " + std::to_string(f.disk) + ": " + f.text : file + ": " + f.text;
+}
+
+bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
+  file.baseOffset = 0;
+  if (!file.Seek(0, 2)) return false;
+  const int64_t length = file.Tell();
+  if (length > kLargestCheckedFile || !file.Seek(0, 0)) return false;
+  bytes.assign(static_cast<size_t>(length), 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int got = file.Read(bytes.data() + done, static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 20)));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+int Fail(const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s check: %s\n", kProgramName, text.c_str());
+  return kExitFailed;
+}
+
+// Writes the mended copy; it takes its name only when it checks clean.
+int WriteMended(const std::string& in, const std::string& out, bool force, const MendResult& mend) {
+  if (SameFile(in, out)) return Fail(out + " は読み込むファイルそのものです.");
+  ChangeStopGuard stop;
+  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, stop.flag());
+  SafeWriteResult w = writer.Open();
+  if (w.ok()) w = writer.Write(mend.bytes.data(), mend.bytes.size());
+  if (!w.ok()) {
+    Fail(SafeWriteFaultText(w, out));
+    return stop.stopped() ? kExitStopped : kExitFailed;
+  }
+  FileCheckReport again;
+  {
+    FileIO written(writer.TempPath(), FileIO::ReadOnly);
+    again = CheckD88File(written);
+  }
+  if (!again.Clean()) {
+    writer.Cancel();
+    for (const FileFinding& f : again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
+    return Fail("直せないところが残るため " + out + " は作りませんでした.");
+  }
+  w = writer.Commit();
+  if (!w.ok()) {
+    Fail(SafeWriteFaultText(w, out));
+    return stop.stopped() ? kExitStopped : kExitFailed;
+  }
+  for (const FileFinding& f : mend.changes) std::printf("%s\n", Where(out, f).c_str());
+  std::printf("%s を直して %s に書きました.\n", in.c_str(), out.c_str());
+  return kExitDone;
+}
+
+}  // namespace
+
+int CmdCheck(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("check", WithLongOut(args), {{"fix", false}, {"out", true}, {"force", false}}, 1,
+                                    parsed);
+      status >= 0)
+    return status;
+  const bool fix = parsed.Has("fix");
+  const std::string out = parsed.Value("out");
+  if (fix && out.empty()) return UsageError("check", "--fix needs -o OUT.D88");
+  if (!fix && parsed.Has("out")) return UsageError("check", "-o is only for --fix");
+  const std::string in = WithDiskExtension(parsed.positional[0]);
+
+  FileIO file;
+  if (!file.Open(in, FileIO::ReadOnly)) {
+    return Fail(file.lastError == FileIO::kIsFolder ? in + " はフォルダです." : in + " を開けません.");
+  }
+  const FileCheckReport report = CheckD88File(file);
+  for (const FileFinding& f : report.findings) std::printf("%s\n", Where(in, f).c_str());
+  if (report.Clean()) std::printf("%s: ディスク %d 枚, おかしなところはありません.\n", in.c_str(), report.disks);
+  if (!fix) return report.Clean() ? kExitDone : kExitFailed;
+  if (report.Clean()) {
+    std::printf("直すところがないため %s は作りませんでした.\n", out.c_str());
+    return kExitDone;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(file, bytes)) return Fail(in + " を読み込めません.");
+  file.Close();
+  const MendResult mend = MendD88Bytes(bytes);
+  if (!mend.ok) return Fail(in + " は直せません: " + mend.why);
+  return WriteMended(in, out, parsed.Has("force"), mend);
+}
+
+}  // namespace rz::cli

@@ -1,0 +1,72 @@
+// `extract`, `split`, `merge`: whole disks into files of their own or together into
+// one; the files read are never changed, and an output is only there when complete.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/toolbox_cli.h"
+#include "image/d88_toolbox_files.h"
+
+namespace rz::cli {
+
+namespace {
+
+const std::vector<OptionSpec> kOutSpecs = {{"out", true}, {"force", false}};
+
+bool ReadOut(const std::string& command, const ParsedArgs& parsed, std::string& out, int& status) {
+  out = parsed.Value("out");
+  if (!parsed.Has("out") || out.empty()) {
+    status = UsageError(command, "-o OUT.D88 is needed");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CmdExtract(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  std::vector<OptionSpec> specs = kOutSpecs;
+  specs.push_back({"disk", true});
+  if (int status = ParseCommandArgs("extract", WithLongOut(args), specs, 1, parsed); status >= 0) return status;
+  int disk = 0, status = 0;
+  std::string out;
+  if (!ReadDiskNumber("extract", parsed, disk, status) || !ReadOut("extract", parsed, out, status)) return status;
+  const std::string in = WithDiskExtension(parsed.positional[0]);
+  ChangeStopGuard stop;
+  const ToolboxError e = ExtractD88File(in, disk, out, {parsed.Has("force"), stop.flag()});
+  if (!e.ok()) return ReportToolboxError("extract", e);
+  std::printf("%s のディスク %d を %s に取り出しました.\n", in.c_str(), disk, out.c_str());
+  return kExitDone;
+}
+
+int CmdSplit(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("split", args, {{"force", false}}, 1, parsed); status >= 0) return status;
+  const std::string in = WithDiskExtension(parsed.positional[0]);
+  ChangeStopGuard stop;
+  std::vector<std::string> written;
+  const ToolboxError e = SplitD88File(in, {parsed.Has("force"), stop.flag()}, &written);
+  if (!e.ok()) return ReportToolboxError("split", e);
+  for (size_t k = 0; k < written.size(); ++k)
+    std::printf("%s のディスク %zu を %s にしました.\n", in.c_str(), k + 1, written[k].c_str());
+  if (written.empty()) std::printf("%s にディスクはありません.\n", in.c_str());
+  return kExitDone;
+}
+
+int CmdMerge(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("merge", WithLongOut(args), kOutSpecs, 2, SIZE_MAX, parsed); status >= 0)
+    return status;
+  int status = 0;
+  std::string out;
+  if (!ReadOut("merge", parsed, out, status)) return status;
+  std::vector<std::string> inputs;
+  for (const std::string& name : parsed.positional) inputs.push_back(WithDiskExtension(name));
+  ChangeStopGuard stop;
+  const ToolboxError e = MergeD88Files(inputs, out, {parsed.Has("force"), stop.flag()});
+  if (!e.ok()) return ReportToolboxError("merge", e);
+  std::printf("%zu 個のファイルのディスクを %s にまとめました.\n", inputs.size(), out.c_str());
+  return kExitDone;
+}
+
+}  // namespace rz::cli

@@ -1,0 +1,75 @@
+#include "cli/toolbox_cli.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iterator>
+
+#include "cli/commands.h"
+
+namespace rz::cli {
+
+namespace {
+
+// Set from the signal handler: a lock-free atomic store is safe there.
+std::atomic<bool> changeStop{false};
+
+void OnChangeStop(int) {
+  changeStop.store(true);
+  static const char text[] = "\nrudazezu2-cli: 中止します (元のファイルはそのままです)\n";
+  ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+  (void)ignored;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous[std::size(kStopSignals)];
+
+}  // namespace
+
+std::vector<std::string> WithLongOut(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  bool ended = false;
+  for (const std::string& word : args) {
+    if (word == "--") ended = true;
+    words.push_back(!ended && word == "-o" ? "--out" : word);
+  }
+  return words;
+}
+
+bool ReadDiskNumber(const std::string& command, const ParsedArgs& parsed, int& disk, int& status) {
+  if (!parsed.Has("disk")) {
+    status = UsageError(command, "--disk N is needed");
+    return false;
+  }
+  if (!ParseInt(parsed.Value("disk"), disk) || disk < 1) {
+    status = UsageError(command, "--disk takes a disk number from 1: " + parsed.Value("disk"));
+    return false;
+  }
+  return true;
+}
+
+ChangeStopGuard::ChangeStopGuard() {
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  changeStop.store(false);
+  struct sigaction sa {};
+  sa.sa_handler = OnChangeStop;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &sa, &previous[i]);
+}
+
+ChangeStopGuard::~ChangeStopGuard() {
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous[i], nullptr);
+}
+
+const std::atomic<bool>* ChangeStopGuard::flag() const { return &changeStop; }
+
+int ReportToolboxError(const std::string& command, const ToolboxError& error, const std::string& file) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s %s: %s\n", kProgramName, command.c_str(), ToolboxErrorText(error, file).c_str());
+  const bool stopped = error.fault == ToolboxFault::WriteFailed && error.write.fault == SafeWriteFault::Stopped;
+  return stopped ? kExitStopped : kExitFailed;
+}
+
+}  // namespace rz::cli

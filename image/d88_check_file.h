@@ -1,0 +1,52 @@
+// Checking a whole D88 file as files from other programs come: every disk by the
+// same check as a write-back's, plus what only the whole file shows (size fields
+// against the tracks, tracks that share their place, data sizes against N, bytes
+// after the last disk); and a mended copy for the oddities that can be mended
+// without guessing at data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace rz {
+
+class FileIO;
+struct DiskProblem;
+
+// A fault of the disk check (d88_check.h) in the system's words, as `check` prints it.
+std::string DiskFaultText(const DiskProblem& problem);
+
+struct FileFinding {
+  int disk = 0;      // 1-based; 0: the file as a whole
+  std::string text;  // one line for the user (Japanese), without the file's name
+};
+
+struct FileCheckReport {
+  int disks = 0;  // disks found in the chain (an unfinished one included)
+  std::vector<FileFinding> findings;
+  bool Clean() const { return findings.empty(); }
+};
+
+// Checks the whole file from its start (the base offset is set to 0 and the
+// position moves). A file larger than kLargestCheckedFile is one finding.
+FileCheckReport CheckD88File(FileIO& file);
+
+constexpr int64_t kLargestCheckedFile = int64_t{1} << 30;
+
+struct MendResult {
+  bool ok = false;                   // false: `why` tells what cannot be mended
+  std::vector<uint8_t> bytes;        // the mended file
+  std::vector<FileFinding> changes;  // what was changed, one line each
+  std::string why;
+};
+
+// The mended file: wrong sector counts set to the records each track holds, track
+// offsets of FFFFFFFFh or past the disk's end taken as unformatted, size fields set
+// from the tracks, a 2D disk's table entries past track 83 dropped, tracks that
+// share their place given copies of their own, bytes after the last disk dropped.
+// Disks without such an oddity are copied as they are. Whether the result is clean
+// is for CheckD88File to say.
+MendResult MendD88Bytes(const std::vector<uint8_t>& file);
+
+}  // namespace rz
