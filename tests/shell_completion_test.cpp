@@ -50,8 +50,9 @@ Words OptionsInHelp(const std::string& command) {
   std::istringstream lines(help.out);
   const std::regex option("--[a-z][a-z-]*");
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("  --", 0) != 0) continue;
-    const std::string label = line.substr(2, 17);
+    // "  --disk N" or, with a short form, "  -o, --out OUT".
+    if (line.rfind("  --", 0) != 0 && line.rfind("  -", 0) != 0) continue;
+    const std::string label = line.substr(2, 21);
     for (std::sregex_iterator it(label.begin(), label.end(), option), end; it != end; ++it) options.insert(it->str());
   }
   return options;
