@@ -21,10 +21,10 @@ namespace {
 // A 2HD disk: 164 tracks of 26 sectors of 256 bytes.
 std::vector<uint8_t> Make2hdDisk() {
   std::vector<uint8_t> d(rz::kDiskHeaderSize, 0);
-  d[27] = rz::kMediaByte2HD;
+  d[rz::kDiskMediaOffset] = rz::kMediaByte2HD;
   for (int t = 0; t < 164; ++t) {
     const uint32_t at = static_cast<uint32_t>(d.size());
-    rz::PutLe32(&d[32 + 4 * t], at);
+    rz::PutLe32(&d[rz::kTrackTableOffset + 4 * t], at);
     for (int r = 1; r <= 26; ++r) {
       uint8_t h[16] = {};
       rz::SectorHeader s;
@@ -39,7 +39,7 @@ std::vector<uint8_t> Make2hdDisk() {
       for (int i = 0; i < 256; ++i) d.push_back(static_cast<uint8_t>((t * 7 + r * 13 + i) & 0xFF));
     }
   }
-  rz::PutLe32(&d[28], static_cast<uint32_t>(d.size()));
+  rz::PutLe32(&d[rz::kDiskSizeOffset], static_cast<uint32_t>(d.size()));
   return d;
 }
 

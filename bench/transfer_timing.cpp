@@ -102,11 +102,11 @@ void FillSector(std::vector<uint8_t>& out, int size, Contents contents, Random& 
 std::vector<uint8_t> MakeDisk(uint8_t mediaByte, int tracks, int sectors, int n, Contents contents) {
   std::vector<uint8_t> d(rz::kDiskHeaderSize, 0);
   std::memcpy(d.data(), "BENCH", 5);
-  d[27] = mediaByte;
+  d[rz::kDiskMediaOffset] = mediaByte;
   Random rnd{0x2D2DBEEFu};
   const int size = 128 << n;
   for (int t = 0; t < tracks; ++t) {
-    rz::PutLe32(&d[32 + 4 * static_cast<size_t>(t)], static_cast<uint32_t>(d.size()));
+    rz::PutLe32(&d[rz::kTrackTableOffset + 4 * static_cast<size_t>(t)], static_cast<uint32_t>(d.size()));
     for (int r = 1; r <= sectors; ++r) {
       rz::SectorHeader s;
       s.c = static_cast<uint8_t>(t / 2);
@@ -122,7 +122,7 @@ std::vector<uint8_t> MakeDisk(uint8_t mediaByte, int tracks, int sectors, int n,
       FillSector(d, size, contents, rnd);
     }
   }
-  rz::PutLe32(&d[28], static_cast<uint32_t>(d.size()));
+  rz::PutLe32(&d[rz::kDiskSizeOffset], static_cast<uint32_t>(d.size()));
   return d;
 }
 

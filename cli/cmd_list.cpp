@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/text_width.h"
 #include "image/d88.h"
+#include "image/d88_file_name.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
 
@@ -33,7 +34,7 @@ std::string OpenFailure(const FileIO& file) {
 // Opens the file by its name, or by the name with ".D88" added when the name alone
 // opens nothing, as the window's disk list does.
 bool OpenImage(const std::string& name, FileIO& file, std::string& opened, std::string& error) {
-  std::string candidates[2] = {name, WithDiskExtension(name)};
+  std::string candidates[2] = {name, WithD88Extension(name)};
   for (const auto& candidate : candidates) {
     struct stat st {};
     if (::stat(candidate.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -51,14 +51,7 @@ int CmdRead(const std::vector<std::string>& args) {
                  "rudazezu2-cli: read: the disk name has characters that Shift-JIS cannot hold; "
                  "they will be stored as \"?\"\n");
 
-  TerminalReceiver receiver(DetectTerminal(link.yes));
-  TrackMapRecorder map;
-  JobResult result;
-  {
-    ScopedTrackObserver observing(&map);
-    result = RunJobFromTerminal(receiver, settings);
-  }
-  if (WantTrackMap(parsed)) PrintTrackMap(map);
+  const JobResult result = RunDiskJobWithMap(link, parsed, settings);
   ReportJobFailure("read", result, "device " + DeviceLabel(link) + ", file " + settings.imageFile);
   return ExitStatusOf(result);
 }

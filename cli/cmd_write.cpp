@@ -25,14 +25,7 @@ int CmdWrite(const std::vector<std::string>& args) {
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
   settings.verify = parsed.Has("verify");
 
-  TerminalReceiver receiver(DetectTerminal(link.yes));
-  TrackMapRecorder map;
-  JobResult result;
-  {
-    ScopedTrackObserver observing(&map);
-    result = RunJobFromTerminal(receiver, settings);
-  }
-  if (WantTrackMap(parsed)) PrintTrackMap(map);
+  const JobResult result = RunDiskJobWithMap(link, parsed, settings);
   ReportJobFailure("write", result,
                    "device " + DeviceLabel(link) + ", file " + settings.imageFile + ", disk " +
                        settings.diskField);

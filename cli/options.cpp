@@ -5,12 +5,9 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <strings.h>
 #include <unistd.h>
 
+#include "image/d88_file_name.h"
 #include "link/sio.h"
 
 namespace rz::cli {
@@ -118,19 +115,6 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
   return RunParser(parser, specs, args, positional, out, error);
 }
 
-bool ParseInt(const std::string& text, int& value) {
-  if (text.empty()) return false;
-  size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  if (i == text.size()) return false;
-  for (size_t k = i; k < text.size(); ++k)
-    if (text[k] < '0' || text[k] > '9') return false;
-  errno = 0;
-  long v = std::strtol(text.c_str(), nullptr, 10);
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  value = static_cast<int>(v);
-  return true;
-}
-
 std::vector<OptionSpec> LinkOptionSpecs() {
   return {{"port", true},     {"device", true},   {"rate", true}, {"fast", false},
           {"no-fast", false}, {"verbose", false}, {"yes", false}};
@@ -197,9 +181,7 @@ std::string WithDiskExtension(const std::string& name) {
   if (name.empty()) return name;
   struct stat st {};
   if (::stat(name.c_str(), &st) == 0) return name;
-  auto dot = name.rfind('.');
-  if (dot != std::string::npos && ::strcasecmp(name.c_str() + dot, ".D88") == 0) return name;
-  return name + ".D88";
+  return WithD88Extension(name);
 }
 
 }  // namespace rz::cli

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/decimal_number.h"
+
 namespace CLI {
 class App;
 }
@@ -44,9 +46,6 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
 void DeclareOptions(CLI::App& parser, const std::vector<OptionSpec>& specs, std::vector<std::string>& positional);
 bool RunParser(CLI::App& parser, const std::vector<OptionSpec>& specs, const std::vector<std::string>& args,
                std::vector<std::string>& positional, ParsedArgs& out, std::string& error);
-
-// A whole decimal number (optional sign, digits only, within int); false otherwise.
-bool ParseInt(const std::string& text, int& value);
 
 // The options of every command that opens the serial line.
 struct LinkOptions {

@@ -78,4 +78,16 @@ void PrintTrackMap(const TrackMapRecorder& map) {
   std::fflush(stdout);
 }
 
+JobResult RunDiskJobWithMap(const LinkOptions& link, const ParsedArgs& parsed, const JobSettings& settings) {
+  TerminalReceiver receiver(DetectTerminal(link.yes));
+  TrackMapRecorder map;
+  JobResult result;
+  {
+    ScopedTrackObserver observing(&map);
+    result = RunJobFromTerminal(receiver, settings);
+  }
+  if (WantTrackMap(parsed)) PrintTrackMap(map);
+  return result;
+}
+
 }  // namespace rz::cli

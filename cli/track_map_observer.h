@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/job_launch.h"
 #include "cli/options.h"
 #include "jobs/track_events.h"
 
@@ -45,5 +46,9 @@ class ScopedTrackObserver {
   ScopedTrackObserver(const ScopedTrackObserver&) = delete;
   ScopedTrackObserver& operator=(const ScopedTrackObserver&) = delete;
 };
+
+// Runs a disk job (`read`, `write`) from the terminal with a recorder watching its
+// tracks, then prints the map when the options want it.
+JobResult RunDiskJobWithMap(const LinkOptions& link, const ParsedArgs& parsed, const JobSettings& settings);
 
 }  // namespace rz::cli

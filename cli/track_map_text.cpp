@@ -22,7 +22,7 @@ std::string ErrorSectors(const TrackFact& fact) {
   for (const SectorFact& s : fact.sectors) {
     if (s.status == 0) continue;
     if (!text.empty()) text += ", ";
-    text += Format("R=%02X ", s.r) + SectorStatusText(s.status);
+    text += Format("R=%02X ", s.r) + SectorStatusName(s.status);
   }
   return text;
 }
@@ -39,15 +39,6 @@ char MapCharOf(TrackState state) {
     case TrackState::Unformatted: return '-';
   }
   return '?';
-}
-
-std::string SectorStatusText(uint8_t status) {
-  switch (status) {
-    case 0xA0: return "ID CRC";
-    case 0xB0: return "DATA CRC";
-    case 0xF0: return "no address mark";
-    default: return Format("status %02X", status);
-  }
 }
 
 std::string RenderTrackMap(int trackCount, const std::vector<TrackFact>& facts) {

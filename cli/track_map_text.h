@@ -17,7 +17,4 @@ char MapCharOf(TrackState state);
 // is cylinder t / 2, head t % 2.
 std::string RenderTrackMap(int trackCount, const std::vector<TrackFact>& facts);
 
-// "ID CRC", "DATA CRC", "no address mark", or the status byte in hex.
-std::string SectorStatusText(uint8_t status);
-
 }  // namespace rz::cli

@@ -19,6 +19,14 @@ constexpr int kTracks2DD = 164;
 constexpr uint32_t kUnfinishedDiskMarker = 0xDEADD13C;
 constexpr uint32_t kLargestDiskSize = 0x400000;
 
+// Where the disk header's fields lie (the size and table fields little-endian).
+constexpr int kDiskNameOffset = 0;
+constexpr int kDiskNameSize = 17;
+constexpr int kDiskProtectOffset = 26;
+constexpr int kDiskMediaOffset = 27;
+constexpr int kDiskSizeOffset = 28;
+constexpr int kTrackTableOffset = 32;  // 4 bytes an entry
+
 // Header media byte values.
 constexpr uint8_t kMediaByte2D = 0x00;
 constexpr uint8_t kMediaByte2DD = 0x10;
@@ -35,7 +43,7 @@ constexpr uint8_t kDensityMfm = 0x00;
 constexpr uint8_t kDensityFm = 0x40;
 
 struct DiskHeader {
-  std::array<uint8_t, 17> name{};  // Shift-JIS, NUL-ended
+  std::array<uint8_t, kDiskNameSize> name{};  // Shift-JIS, NUL-ended
   uint8_t writeProtect = 0;
   uint8_t mediaType = 0;
   uint32_t diskSize = 0;
@@ -62,9 +70,6 @@ uint32_t GetLe32(const uint8_t* p);
 uint16_t GetLe16(const uint8_t* p);
 void PutLe32(uint8_t* p, uint32_t v);
 void PutLe16(uint8_t* p, uint16_t v);
-
-// Media code <-> header byte.
-uint8_t MediaByteForCode(int mediaCode);  // 3 -> 0x20, 1 -> 0x10, else 0x00
 
 // How the append walk ended (our addition: the walk's boolean cannot tell these apart).
 enum class ChainEnd { EndOfFile, Unfinished, Damaged };

@@ -7,31 +7,24 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 
 namespace rz {
 
 namespace {
 
-constexpr int kSizeFieldOffset = 28;
-constexpr int kTableOffset = 32;
 // Some files carry a header of 672 bytes (room for 160 table entries); a track that
 // starts before that lies inside the track table itself.
 constexpr uint32_t kShortestHeader = 672;
 // More records than any track can hold: a count beyond it is damage, not a track.
 constexpr int kMostSectorsPerTrack = 255;
 
-int MediaCodeOf(uint8_t mediaByte) {
-  if (mediaByte == kMediaByte2HD) return 3;
-  if (mediaByte == kMediaByte2DD) return 1;
-  return 0;
-}
-
 // The header length that the write-back's clean-up leaves: the first track's offset
 // among the first 84 entries, or 688.
 uint32_t HeaderLength(const uint8_t* raw) {
   uint32_t first = kDiskHeaderSize;
   for (int t = 0; t < kTracks2D; ++t) {
-    const uint32_t entry = GetLe32(raw + kTableOffset + 4 * t);
+    const uint32_t entry = GetLe32(raw + kTrackTableOffset + 4 * t);
     if (entry != 0 && entry < first) first = entry;
   }
   return first;
@@ -87,9 +80,9 @@ DiskCheck CheckDisk(FileIO& file) {
     disk(DiskFault::HeaderCut);
     return out;
   }
-  out.mediaCode = MediaCodeOf(bytes[27]);
+  out.mediaCode = MediaCodeOfMediaByte(bytes[kDiskMediaOffset]);
   out.trackCount = (out.mediaCode & 1) ? kTracks2DD : kTracks2D;
-  const uint32_t size = GetLe32(bytes.data() + kSizeFieldOffset);
+  const uint32_t size = GetLe32(bytes.data() + kDiskSizeOffset);
   if (size == kUnfinishedDiskMarker) {
     disk(DiskFault::Unfinished);
     return out;

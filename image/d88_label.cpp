@@ -8,8 +8,7 @@
 namespace rz {
 
 namespace {
-constexpr int kNameBytes = 16;
-constexpr int kProtectOffset = 26;
+constexpr int kNameBytes = kDiskNameSize - 1;  // the 17th byte ends the name
 }  // namespace
 
 bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {
@@ -25,8 +24,8 @@ bool WriteDiskLabelBytes(FileIO& file, const std::string& sjisName, bool protect
   std::memcpy(name, sjis.data(), sjis.size());  // NOLINT(bugprone-not-null-terminated-result)
   const uint8_t protectByte = protect ? kProtectOn : 0x00;
 
-  if (!file.Seek(0, 0) || file.Write(name, kNameBytes) != kNameBytes) return false;
-  if (!file.Seek(kProtectOffset, 0) || file.Write(&protectByte, 1) != 1) return false;
+  if (!file.Seek(kDiskNameOffset, 0) || file.Write(name, kNameBytes) != kNameBytes) return false;
+  if (!file.Seek(kDiskProtectOffset, 0) || file.Write(&protectByte, 1) != 1) return false;
   return true;
 }
 

@@ -8,10 +8,9 @@
 namespace rz {
 
 void NormalizeHeader(uint8_t* header) {
-  constexpr int kTableOffset = 32;
   uint32_t first = kDiskHeaderSize;
   for (int t = 0; t < kTracks2D; ++t) {
-    const uint32_t entry = GetLe32(header + kTableOffset + 4 * t);
+    const uint32_t entry = GetLe32(header + kTrackTableOffset + 4 * t);
     if (entry != 0 && entry < first) first = entry;
   }
   if (first < static_cast<uint32_t>(kDiskHeaderSize)) {

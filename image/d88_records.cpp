@@ -6,17 +6,6 @@
 
 namespace rz {
 
-namespace {
-
-constexpr int kNameOffset = 0;
-constexpr int kNameSize = 17;
-constexpr int kProtectOffset = 26;
-constexpr int kMediaOffset = 27;
-constexpr int kSizeOffset = 28;
-constexpr int kTrackTableOffset = 32;
-
-}  // namespace
-
 uint32_t GetLe32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -38,18 +27,12 @@ void PutLe16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-uint8_t MediaByteForCode(int mediaCode) {
-  if (mediaCode == 3) return kMediaByte2HD;
-  if (mediaCode == 1) return kMediaByte2DD;
-  return kMediaByte2D;
-}
-
 DiskHeader DiskHeader::Unpack(const uint8_t* bytes) {
   DiskHeader h;
-  std::memcpy(h.name.data(), bytes + kNameOffset, kNameSize);
-  h.writeProtect = bytes[kProtectOffset];
-  h.mediaType = bytes[kMediaOffset];
-  h.diskSize = GetLe32(bytes + kSizeOffset);
+  std::memcpy(h.name.data(), bytes + kDiskNameOffset, kDiskNameSize);
+  h.writeProtect = bytes[kDiskProtectOffset];
+  h.mediaType = bytes[kDiskMediaOffset];
+  h.diskSize = GetLe32(bytes + kDiskSizeOffset);
   for (int t = 0; t < kTrackTableEntries; ++t) {
     h.trackTable[static_cast<size_t>(t)] = GetLe32(bytes + kTrackTableOffset + 4 * t);
   }
@@ -58,10 +41,10 @@ DiskHeader DiskHeader::Unpack(const uint8_t* bytes) {
 
 void DiskHeader::Pack(uint8_t* bytes) const {
   std::memset(bytes, 0, kDiskHeaderSize);
-  std::memcpy(bytes + kNameOffset, name.data(), kNameSize);
-  bytes[kProtectOffset] = writeProtect;
-  bytes[kMediaOffset] = mediaType;
-  PutLe32(bytes + kSizeOffset, diskSize);
+  std::memcpy(bytes + kDiskNameOffset, name.data(), kDiskNameSize);
+  bytes[kDiskProtectOffset] = writeProtect;
+  bytes[kDiskMediaOffset] = mediaType;
+  PutLe32(bytes + kDiskSizeOffset, diskSize);
   for (int t = 0; t < kTrackTableEntries; ++t) {
     PutLe32(bytes + kTrackTableOffset + 4 * t, trackTable[static_cast<size_t>(t)]);
   }

@@ -7,6 +7,7 @@
 
 #include "image/d88_check.h"
 #include "image/d88_check_file.h"
+#include "image/d88_file_name.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
 
@@ -104,9 +105,8 @@ ToolboxError LoadD88(FileIO& file, D88Contents& out) {
     const DiskListEntry& last = list.disks.back();
     const int64_t next = last.offset + last.size;
     uint8_t sizeField[4];
-    if (file.Seek(next + 0x1C, 0) && ReadFully(file, sizeField, sizeof sizeField)) {
-      const uint32_t size = static_cast<uint32_t>(sizeField[0]) | static_cast<uint32_t>(sizeField[1]) << 8 |
-                            static_cast<uint32_t>(sizeField[2]) << 16 | static_cast<uint32_t>(sizeField[3]) << 24;
+    if (file.Seek(next + kDiskSizeOffset, 0) && ReadFully(file, sizeField, sizeof sizeField)) {
+      const uint32_t size = GetLe32(sizeField);
       if (size != 0 && size < static_cast<uint32_t>(kDiskHeaderSize)) {
         ToolboxError e = Fault(ToolboxFault::DamagedDisk, last.number + 1);
         e.detail = "ディスクの大きさ " + std::to_string(size) + " バイトはヘッダより小さい";
@@ -174,7 +174,7 @@ std::string SplitPartName(const std::string& path, int number) {
   const size_t dot = path.rfind('.');
   const bool hasExtension = dot != std::string::npos && dot > nameStart;
   const std::string stem = hasExtension ? path.substr(0, dot) : path;
-  const std::string extension = hasExtension ? path.substr(dot) : ".D88";
+  const std::string extension = hasExtension ? path.substr(dot) : std::string(kD88Extension);
   char digits[16];
   std::snprintf(digits, sizeof digits, "-%02d", number);
   return stem + digits + extension;

@@ -6,12 +6,12 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 
 namespace rz {
 
 namespace {
 
-constexpr int kSizeFieldOffset = 28;
 
 // The file's length, measured from its true start (the base offset is ignored).
 int64_t MeasureLength(FileIO& file) {
@@ -32,7 +32,7 @@ bool IsCutShort(int64_t offset, uint32_t size, int64_t length) { return offset +
 // The size field of the disk at `offset`; bytes beyond the end of the file read as 0.
 uint32_t ReadSizeField(FileIO& file, int64_t offset) {
   uint8_t bytes[4] = {};
-  if (!file.Seek(offset + kSizeFieldOffset, 0)) return 0;
+  if (!file.Seek(offset + kDiskSizeOffset, 0)) return 0;
   int got = file.Read(bytes, 4);
   if (got != 4) return 0;
   return GetLe32(bytes);
@@ -88,7 +88,7 @@ DiskList ListDisks(FileIO& file) {
     if (file.Seek(offset, 0)) got = std::max(0, file.Read(header, kDiskHeaderSize));
     // A header cut so short that its size field is incomplete is no disk: its size
     // reads as 0, as in the walk that finds a disk.
-    const uint32_t size = got >= kSizeFieldOffset + 4 ? GetLe32(header + kSizeFieldOffset) : 0;
+    const uint32_t size = got >= kDiskSizeOffset + 4 ? GetLe32(header + kDiskSizeOffset) : 0;
     if (size == kUnfinishedDiskMarker) {
       list.end = ChainEnd::Unfinished;
       return list;
@@ -106,8 +106,8 @@ DiskList ListDisks(FileIO& file) {
     // field was; the rest of a short header is never shown.
     const auto* name = reinterpret_cast<const char*>(header);
     entry.nameBytes.assign(name, strnlen(name, 16));
-    entry.writeProtect = header[26];
-    entry.mediaType = header[27];
+    entry.writeProtect = header[kDiskProtectOffset];
+    entry.mediaType = header[kDiskMediaOffset];
     entry.headerComplete = got == kDiskHeaderSize;
     list.disks.push_back(entry);
     offset += size;
@@ -133,10 +133,11 @@ const char* ProtectText(uint8_t protectByte) {
 }
 
 const char* MediaTypeText(uint8_t mediaByte) {
+  // The list goes by the byte's high nibble alone: 0x1F is still a 2DD disk there.
   switch (mediaByte >> 4) {
-    case 0: return "2D";
-    case 1: return "2DD";
-    case 2: return "2HD";
+    case 0: return MediaName(kMedia2D);
+    case 1: return MediaName(kMedia2DD);
+    case 2: return MediaName(kMedia2HD);
     default: return "???";
   }
 }

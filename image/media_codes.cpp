@@ -19,4 +19,10 @@ int MediaCodeOfMediaByte(uint8_t mediaByte) {
   return kMedia2D;
 }
 
+uint8_t MediaByteForCode(int mediaCode) {
+  if (mediaCode == kMedia2HD) return kMediaByte2HD;
+  if (mediaCode == kMedia2DD) return kMediaByte2DD;
+  return kMediaByte2D;
+}
+
 }  // namespace rz

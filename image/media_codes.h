@@ -10,7 +10,9 @@ constexpr int kMedia2DD = 1;
 constexpr int kMedia2HD = 3;
 const char* MediaName(int mediaCode);  // "2D", "2DD", "???", "2HD"; "???" outside 0..3
 
-// Media code that a header's media byte stands for (2D for anything unknown).
+// Media code <-> a header's media byte: the one mapping the reading, the
+// write-back and the virtual client share. Anything unknown is 2D either way.
 int MediaCodeOfMediaByte(uint8_t mediaByte);
+uint8_t MediaByteForCode(int mediaCode);  // 3 -> 0x20, 1 -> 0x10, else 0x00
 
 }  // namespace rz

@@ -4,13 +4,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "image/media_codes.h"
+
 namespace rz {
 
 namespace {
-
-constexpr int kCode2D = 0;
-constexpr int kCode2DD = 1;
-constexpr int kCode2HD = 3;
 
 // One line of the refusal: the track and the first thing that sets it apart.
 void NoteTrack(ToolboxError& e, int track, const std::string& why) {
@@ -53,9 +51,9 @@ std::string TrackMismatch(const TrackImage& track, const Layout& layout) {
 
 std::vector<RawGeometry> RawGeometriesOf(int mediaCode) {
   switch (mediaCode) {
-    case kCode2D: return {{kCode2D, 40, 2, 16, 1}};
-    case kCode2DD: return {{kCode2DD, 80, 2, 16, 1}};
-    case kCode2HD: return {{kCode2HD, 77, 2, 26, 1}, {kCode2HD, 77, 2, 8, 3}};
+    case kMedia2D: return {{kMedia2D, 40, 2, 16, 1}};
+    case kMedia2DD: return {{kMedia2DD, 80, 2, 16, 1}};
+    case kMedia2HD: return {{kMedia2HD, 77, 2, 26, 1}, {kMedia2HD, 77, 2, 8, 3}};
     default: return {};
   }
 }

@@ -1,6 +1,26 @@
 #include "image/track_facts.h"
 
+#include <cstdio>
+
+#include "image/d88.h"
+
 namespace rz {
+
+namespace {
+
+struct StatusName {
+  uint8_t status;
+  const char* name;
+};
+
+constexpr StatusName kStatusNames[] = {
+    {kStatusOk, ""},
+    {kStatusIdCrc, "ID CRC"},
+    {kStatusDataCrc, "DATA CRC"},
+    {kStatusNoAddressMark, "no address mark"},
+};
+
+}  // namespace
 
 TrackState ClassifyTrack(const std::vector<SectorFact>& sectors) {
   if (sectors.empty()) return TrackState::Unformatted;
@@ -10,6 +30,14 @@ TrackState ClassifyTrack(const std::vector<SectorFact>& sectors) {
     deleted = deleted || s.deleted;
   }
   return deleted ? TrackState::Deleted : TrackState::Good;
+}
+
+std::string SectorStatusName(uint8_t status) {
+  for (const StatusName& known : kStatusNames)
+    if (known.status == status) return known.name;
+  char text[16];
+  std::snprintf(text, sizeof text, "status %02X", status);
+  return text;
 }
 
 }  // namespace rz

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace rz {
@@ -33,5 +34,9 @@ struct TrackFact {
 
 // The state a track's sectors give (Unformatted for none).
 TrackState ClassifyTrack(const std::vector<SectorFact>& sectors);
+
+// A sector status by the words every map uses: "ID CRC", "DATA CRC",
+// "no address mark"; "" for no error; "status XX" (hex) for a byte of no known meaning.
+std::string SectorStatusName(uint8_t status);
 
 }  // namespace rz

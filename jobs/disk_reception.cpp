@@ -10,6 +10,7 @@
 #include "image/d88.h"
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
@@ -25,10 +26,6 @@ namespace {
 
 // Name of a disk that is still being received; the runner replaces it afterwards.
 constexpr char kProvisionalName[] = "made by pelko2";
-
-// Media reply bytes besides the media codes.
-constexpr int kMediaNoDisk = 254;
-constexpr int kMediaUnknown = 255;
 
 // Controller status bits (uPD765 layout).
 bool AbnormalEnd(uint8_t st0) { return (st0 & 0xC0) == 0x40; }
@@ -230,18 +227,18 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
   NoDiskPrompt prompt(drive);
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
-                                static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaUnknown)};
+                                static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaAny)};
     if (link.SendPacket(request, 3, true, false) != 0) return false;
     uint8_t found = 0;
     if (link.ReceivePacket(&found, 1, false) != 0) return false;
     mediaCode = found;
     if (verboseOn) LogPrint("media = %d\n", mediaCode);
     if (mediaCode <= 3) return true;
-    if (mediaCode == kMediaUnknown) {
+    if (mediaCode == kMediaReplyUnknown) {
       LogPrint("ディスクの種類が特定できません.\n");
       return false;
     }
-    if (mediaCode != kMediaNoDisk) {
+    if (mediaCode != kMediaReplyNoDisk) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }

@@ -16,21 +16,12 @@
 #include "jobs/no_disk_prompt.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
+#include "link/commands.h"
 #include "link/peer_link.h"
 
 namespace rz {
 
 namespace {
-
-constexpr uint8_t kMediaWriteFlag = 0x80;
-constexpr uint8_t kReplyWriteProtected = 249;
-constexpr uint8_t kReplyNoDisk = 254;
-
-int MediaCodeOfHeaderByte(uint8_t b) {
-  if (b == kMediaByte2HD) return kMedia2HD;
-  if (b == kMediaByte2DD) return kMedia2DD;
-  return kMedia2D;
-}
 
 std::string DiskNameForLog(const DiskHeader& header) {
   const auto* name = reinterpret_cast<const char*>(header.name.data());
@@ -171,7 +162,7 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
   NormalizeHeader(rawHeader);
   const DiskHeader header = DiskHeader::Unpack(rawHeader);
 
-  mediaCode = MediaCodeOfHeaderByte(header.mediaType);
+  mediaCode = MediaCodeOfMediaByte(header.mediaType);
   LogPrint("[%s] (%s) を書き戻します.\n", DiskNameForLog(header).c_str(), MediaName(mediaCode));
 
   if (clientInfo.hdDrives == 0 && mediaCode != kMedia2D) {
@@ -229,11 +220,11 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
     }
     if (verboseOn) LogPrint("media = %d\n", reply);
     if (reply < 4) break;
-    if (reply == kReplyWriteProtected) {
+    if (reply == kMediaReplyWriteProtected) {
       LogPrint("ディスクはライトプロテクトされています.\n");
       return false;
     }
-    if (reply != kReplyNoDisk) {
+    if (reply != kMediaReplyNoDisk) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }

@@ -3,11 +3,10 @@
 #include "jobs/job_runner.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <limits>
 #include <memory>
 
 #include "image/d88.h"
+#include "image/decimal_number.h"
 #include "image/file_io.h"
 #include "jobs/disk_locate.h"
 #include "image/sjis.h"
@@ -35,10 +34,7 @@ int MediaCodeOf(const JobSettings& s) {
 
 int DiskNumberOf(const JobSettings& s) {
   // Leading blanks and a sign allowed, reading stops at the first non-digit.
-  const long v = std::strtol(s.diskField.c_str(), nullptr, 10);
-  if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(v);
+  return ParseLeadingInt(s.diskField);
 }
 
 namespace {

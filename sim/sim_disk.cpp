@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "image/d88.h"
+#include "image/media_codes.h"
 
 namespace rz::sim {
 
@@ -140,11 +141,7 @@ std::vector<uint8_t> SimDisk::ToD88() const {
   return out;
 }
 
-int SimDisk::mediaCode() const {
-  if (mediaByte == kMediaByte2HD) return 3;
-  if (mediaByte == kMediaByte2DD) return 1;
-  return 0;
-}
+int SimDisk::mediaCode() const { return MediaCodeOfMediaByte(mediaByte); }
 
 void SimDisk::SetMediaCode(int code) { mediaByte = MediaByteForCode(code); }
 

@@ -77,7 +77,7 @@ bool LoadDiskFromFile(const std::string& path, int number, std::vector<uint8_t>&
       error = path + ": no disk " + std::to_string(number);
       return false;
     }
-    const uint32_t size = GetLe32(bytes.data() + offset + 28);
+    const uint32_t size = GetLe32(bytes.data() + offset + kDiskSizeOffset);
     if (size == kUnfinishedDiskMarker || size < static_cast<uint32_t>(kDiskHeaderSize) || size > kLargestDiskSize) {
       error = path + ": no disk " + std::to_string(number);
       return false;

@@ -67,7 +67,7 @@ TEST_F(CliFeaturesTest, InfoRefusesMissingAndDamagedDisks) {
   TempFolder dir;
   std::vector<uint8_t> bytes = MapDisk();
   WriteBytes(dir.File("one.d88"), bytes);
-  PutLe32(bytes.data() + 32, static_cast<uint32_t>(bytes.size()) + 100);  // track 0 points outside
+  PutLe32(bytes.data() + kTrackTableOffset, static_cast<uint32_t>(bytes.size()) + 100);  // track 0 points outside
   WriteBytes(dir.File("bad.d88"), bytes);
   struct Case {
     std::vector<std::string> args;

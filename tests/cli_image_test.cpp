@@ -54,7 +54,7 @@ TEST_F(CliImageTest, ReadAppendsNothingToAFileThatIsNoCompleteChain) {
   Bytes cut = sample;
   cut.resize(200000);
   Bytes sizeTooLarge = sample;
-  PutLe32(sizeTooLarge.data() + 28, static_cast<uint32_t>(sample.size()) + 1);
+  PutLe32(sizeTooLarge.data() + kDiskSizeOffset, static_cast<uint32_t>(sample.size()) + 1);
   Bytes of687 = sample;
   of687.resize(687);
   struct Case {
@@ -92,7 +92,7 @@ TEST_F(CliImageTest, ReadReplacesAnUnfinishedDiskBehindACompleteOne) {
   Bytes file = sample;
   Bytes unfinished = sample;
   unfinished.resize(5000);
-  PutLe32(unfinished.data() + 28, kUnfinishedDiskMarker);
+  PutLe32(unfinished.data() + kDiskSizeOffset, kUnfinishedDiskMarker);
   file.insert(file.end(), unfinished.begin(), unfinished.end());
   WriteBytes(dir.File("u.d88"), file);
   StartSim();
@@ -100,7 +100,7 @@ TEST_F(CliImageTest, ReadReplacesAnUnfinishedDiskBehindACompleteOne) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   const Bytes after = ReadBytes(dir.File("u.d88"));
   ASSERT_EQ(after.size(), 2 * sample.size());
-  EXPECT_EQ(GetLe32(after.data() + sample.size() + 28), sample.size());
+  EXPECT_EQ(GetLe32(after.data() + sample.size() + kDiskSizeOffset), sample.size());
 }
 
 // Offsets of the sector records of track `t` of a one-disk image.
@@ -123,7 +123,7 @@ TEST_F(CliImageTest, WriteRefusesADamagedDiskBeforeAnythingIsSent) {
     const char* line;
   };
   const Case cases[] = {
-      {"track 5 points into the header", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 5, 100); },
+      {"track 5 points into the header", [](Bytes& b) { PutLe32(b.data() + kTrackTableOffset + 4 * 5, 100); },
        "ディスクイメージが壊れています(トラック 5)."},
       {"every sector count of track 3 is 0xFFFF",
        [](Bytes& b) {
@@ -132,9 +132,9 @@ TEST_F(CliImageTest, WriteRefusesADamagedDiskBeforeAnythingIsSent) {
        "ディスクイメージが壊れています(トラック 3)."},
       {"sector count 0", [](Bytes& b) { PutLe16(b.data() + RecordsOf(b, 3)[0] + 4, 0); },
        "ディスクイメージが壊れています(トラック 3)."},
-      {"size smaller than the tracks", [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(b.size() - 300)); },
+      {"size smaller than the tracks", [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, static_cast<uint32_t>(b.size() - 300)); },
        "ディスクイメージが壊れています(トラック"},
-      {"size smaller than the header", [](Bytes& b) { PutLe32(b.data() + 28, 600); }, "指定されたディスクがありません."},
+      {"size smaller than the header", [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, 600); }, "指定されたディスクがありません."},
       {"file ends inside the disk", [](Bytes& b) { b.resize(200000); }, "ファイルがディスクの途中で終わっています."},
   };
   for (const Case& c : cases) {
@@ -187,7 +187,7 @@ TEST_F(CliImageTest, FoldersAndFilesThatAreNoDiskChainAreNamedAndFail) {
   cut.resize(200000);
   WriteBytes(dir.File("cut.d88"), cut);
   Bytes shortSize = sim::VirtualClient::SampleDisk();
-  PutLe32(shortSize.data() + 28, 100);
+  PutLe32(shortSize.data() + kDiskSizeOffset, 100);
   WriteBytes(dir.File("short.d88"), shortSize);
   struct Case {
     std::vector<std::string> args;
@@ -222,10 +222,10 @@ Bytes WithShortHeader(const Bytes& disk) {
   constexpr uint32_t kCut = 16;
   Bytes b = disk;
   b.erase(b.begin() + 672, b.begin() + kDiskHeaderSize);
-  PutLe32(b.data() + 28, static_cast<uint32_t>(b.size()));
+  PutLe32(b.data() + kDiskSizeOffset, static_cast<uint32_t>(b.size()));
   for (int t = 0; t < 160; ++t) {
-    const uint32_t entry = GetLe32(b.data() + 32 + 4 * t);
-    if (entry != 0) PutLe32(b.data() + 32 + 4 * t, entry - kCut);
+    const uint32_t entry = GetLe32(b.data() + kTrackTableOffset + 4 * t);
+    if (entry != 0) PutLe32(b.data() + kTrackTableOffset + 4 * t, entry - kCut);
   }
   return b;
 }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,7 +127,10 @@ TEST(CliOptionsTest, WholeNumbersOnly) {
     int value;
   } cases[] = {{"0", true, 0},          {"12", true, 12},   {"+3", true, 3},       {"-4", true, -4},
                {"", false, 0},          {"-", false, 0},    {" 1", false, 0},      {"1 ", false, 0},
-               {"0x10", false, 0},      {"2147483647", true, 2147483647},        {"2147483648", false, 0}};
+               {"0x10", false, 0},      {"2147483647", true, 2147483647},        {"2147483648", false, 0},
+               {"-2147483648", true, INT_MIN}, {"-2147483649", false, 0},
+               // Past what 64 bits hold: a wrapped reading would look small.
+               {"18446744073709551617", false, 0}, {"+-1", false, 0}};
   for (const auto& c : cases) {
     int v = -999;
     EXPECT_EQ(ParseInt(c.text, v), c.ok) << c.text;
@@ -150,6 +154,8 @@ TEST(CliOptionsTest, DiskExtensionIsAddedToNamesOfNoExistingFile) {
       {dir.File("b.img"), dir.File("b.img.D88")},
       {dir.File("plain"), dir.File("plain")},
       {dir.File("x.D8"), dir.File("x.D8.D88")},
+      {dir.File("x.D88X"), dir.File("x.D88X.D88")},
+      {dir.File("x.e88"), dir.File("x.e88.D88")},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(WithDiskExtension(c.name), c.expected) << c.name;

@@ -12,6 +12,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "jobs/disk_locate.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
@@ -37,7 +38,7 @@ Bytes Join(const std::vector<Bytes>& parts) {
   return all;
 }
 
-void SetSizeField(Bytes& bytes, size_t diskOffset, uint32_t value) { PutLe32(bytes.data() + diskOffset + 28, value); }
+void SetSizeField(Bytes& bytes, size_t diskOffset, uint32_t value) { PutLe32(bytes.data() + diskOffset + kDiskSizeOffset, value); }
 
 // ---------------------------------------------------------------------------
 
@@ -257,7 +258,7 @@ class HugeFileWalk : public ::testing::Test {
     const int fd = ::open(path_.c_str(), O_WRONLY);
     EXPECT_GE(fd, 0);
     Bytes header(kDiskHeaderSize, 0);
-    PutLe32(header.data() + 28, kLargestDiskSize);
+    PutLe32(header.data() + kDiskSizeOffset, kLargestDiskSize);
     for (int i = 0; i < disks; ++i) {
       const off_t at = static_cast<off_t>(i) * kLargestDiskSize;
       EXPECT_EQ(::pwrite(fd, header.data(), header.size(), at), static_cast<ssize_t>(header.size()));
@@ -436,7 +437,7 @@ TEST_P(DiskLabel, WritesNameAndProtectIntoTheLocatedDisk) {
   const LabelCase& c = GetParam();
   Bytes file = Join({kDisk1, kDisk2});
   file[kDisk1.size() + 16] = 0x77;  // byte 16 of disk 2's name field: never touched
-  file[kDisk1.size() + 26] = 0x55;
+  file[kDisk1.size() + kDiskProtectOffset] = 0x55;
   const std::string path = test::WriteTempFile(file);
   {
     FileIO io(path, 0);
@@ -448,11 +449,11 @@ TEST_P(DiskLabel, WritesNameAndProtectIntoTheLocatedDisk) {
   const size_t at = kDisk1.size();
   EXPECT_EQ(Bytes(after.begin() + static_cast<long>(at), after.begin() + static_cast<long>(at) + 16), c.nameField);
   EXPECT_EQ(after[at + 16], 0x77);
-  EXPECT_EQ(after[at + 26], c.protectByte);
+  EXPECT_EQ(after[at + kDiskProtectOffset], c.protectByte);
   // Nothing else changed.
   Bytes expected = file;
   std::copy(c.nameField.begin(), c.nameField.end(), expected.begin() + static_cast<long>(at));
-  expected[at + 26] = c.protectByte;
+  expected[at + kDiskProtectOffset] = c.protectByte;
   EXPECT_EQ(after, expected);
 }
 
@@ -494,8 +495,8 @@ TEST(NormalizeHeader, ClearsTrackBytesReadAsHeader) {
     uint8_t header[kDiskHeaderSize];
     for (int i = 0; i < kDiskHeaderSize; ++i) header[i] = static_cast<uint8_t>(0x80 | (i & 0x7F));
     // Entries 84 on keep the pattern (large values), so cleared bytes show.
-    for (int t = 0; t < kTracks2D; ++t) PutLe32(header + 32 + 4 * t, 0);
-    for (const auto& [t, v] : c.entries) PutLe32(header + 32 + 4 * t, v);
+    for (int t = 0; t < kTracks2D; ++t) PutLe32(header + kTrackTableOffset + 4 * t, 0);
+    for (const auto& [t, v] : c.entries) PutLe32(header + kTrackTableOffset + 4 * t, v);
     uint8_t expected[kDiskHeaderSize];
     std::copy(std::begin(header), std::end(header), expected);
     for (int i = c.clearFrom; i < kDiskHeaderSize; ++i) expected[i] = 0;

@@ -56,7 +56,7 @@ Bytes ThreeDisks() { return Join({D1(), D2(), D3()}); }
 // A reception that did not end: a disk whose size field holds the marker.
 Bytes Unfinished() {
   Bytes d = D3();
-  PutLe32(d.data() + 28, kUnfinishedDiskMarker);
+  PutLe32(d.data() + kDiskSizeOffset, kUnfinishedDiskMarker);
   return d;
 }
 
@@ -109,7 +109,7 @@ std::vector<EditCase> EditCases() {
       {"ProtectFirst", ThreeDisks(), [](D88Contents& c) { return SetWriteProtect(c, 1, true); },
        Patched(ThreeDisks(), 26, {0x10})},
       {"UnprotectSecond", ThreeDisks(), [](D88Contents& c) { return SetWriteProtect(c, 2, false); },
-       Patched(ThreeDisks(), s1 + 26, {0x00})},
+       Patched(ThreeDisks(), s1 + kDiskProtectOffset, {0x00})},
       {"ProtectProtectedChangesNothing", ThreeDisks(), [](D88Contents& c) { return SetWriteProtect(c, 2, true); },
        ThreeDisks()},
       {"RenameAscii", ThreeDisks(), [](D88Contents& c) { return RenameDisk(c, 3, "NEW"); },
@@ -168,7 +168,7 @@ ToolboxError Protect1(const std::string& in, const std::string&) {
 
 Bytes WithSecondSize(uint32_t size) {
   Bytes b = ThreeDisks();
-  PutLe32(b.data() + D1().size() + 28, size);
+  PutLe32(b.data() + D1().size() + kDiskSizeOffset, size);
   return b;
 }
 
@@ -182,7 +182,7 @@ std::vector<RefusalCase> RefusalCases() {
   Bytes truncated = ThreeDisks();
   truncated.resize(truncated.size() - 1);
   Bytes tiny(32, 0);  // a "disk" of 32 bytes: the chain holds, the header does not fit
-  PutLe32(tiny.data() + 28, 32);
+  PutLe32(tiny.data() + kDiskSizeOffset, 32);
   auto rename = [](const std::string& name) {
     return [name](const std::string& in, const std::string&) {
       return EditD88File(in, [name](D88Contents& c) { return RenameDisk(c, 1, name); });

@@ -14,14 +14,15 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "jobs/log_bridge.h"
 #include "jobs/sector_descriptors.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
-#include "support/sim_fixture.h"
 #include "support/scripted_client.h"
+#include "support/sim_fixture.h"
 
 namespace rz {
 namespace {
@@ -564,7 +565,7 @@ TEST_F(SimReceptionTest, DisksAppendAndAnUnfinishedOneIsReplacedWhole) {
   const Bytes large = test::BuildD88Disk(MakeDisk(0x00, 84, 20, Regular2D));
   // An unfinished disk longer than the one that replaces it.
   Bytes unfinished = large;
-  PutLe32(unfinished.data() + 28, kUnfinishedDiskMarker);
+  PutLe32(unfinished.data() + kDiskSizeOffset, kUnfinishedDiskMarker);
   struct Case {
     const char* what;
     Bytes before;
@@ -586,7 +587,7 @@ TEST_F(SimReceptionTest, DisksAppendAndAnUnfinishedOneIsReplacedWhole) {
     ASSERT_TRUE(ReceiveInto(path, -1));
     const Bytes got = ReadAll(path);
     size_t at = 0;
-    for (size_t i = 0; i < c.disksBefore; ++i) at += GetLe32(c.before.data() + at + 28);
+    for (size_t i = 0; i < c.disksBefore; ++i) at += GetLe32(c.before.data() + at + kDiskSizeOffset);
     EXPECT_TRUE(std::equal(c.before.begin(), c.before.begin() + static_cast<std::ptrdiff_t>(at), got.begin()));
     EXPECT_EQ(got.size(), at + small.size());
     ExpectSameDisk(got, at, small);
@@ -623,7 +624,7 @@ TEST_F(SimReceptionTest, LinkFaultsMidDiskLeaveTheMarkerAndEarlierDisksIntact) {
     const Bytes got = ReadAll(path);
     ASSERT_GE(got.size(), earlier.size() + 688);
     EXPECT_TRUE(std::equal(earlier.begin(), earlier.end(), got.begin()));
-    EXPECT_EQ(GetLe32(got.data() + earlier.size() + 28), kUnfinishedDiskMarker);
+    EXPECT_EQ(GetLe32(got.data() + earlier.size() + kDiskSizeOffset), kUnfinishedDiskMarker);
     EXPECT_LT(got.size(), earlier.size() + source.size());
     for (uint8_t code : sim().stats().commandCodes) EXPECT_NE(code, CMD_END);
     FileIO file(path, FileIO::ReadOnly);
@@ -675,7 +676,7 @@ TEST_F(SimReceptionTest, AStopMidDiskKeepsTheMarker) {
   EXPECT_TRUE(StopRequested());
   const Bytes got = ReadAll(path);
   ASSERT_GE(got.size(), 688u);
-  EXPECT_EQ(GetLe32(got.data() + 28), kUnfinishedDiskMarker);
+  EXPECT_EQ(GetLe32(got.data() + kDiskSizeOffset), kUnfinishedDiskMarker);
   EXPECT_FALSE(stopper.Contains("Track  11:"));
   std::remove(path.c_str());
 }

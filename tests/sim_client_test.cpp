@@ -8,6 +8,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "jobs/uploads.h"
 #include "link/client_info.h"
 #include "link/commands.h"
@@ -155,7 +156,7 @@ TEST_F(SimFixture, MediaRequestsAnswerAsTheDriveStands) {
       EXPECT_EQ(reply, want);
     }
     if (c.type != 0xFF && (c.type & 0x80) && c.replies.back() < 4) {
-      EXPECT_EQ(sim().DiskImage(c.drive)[27], MediaByteForCode(c.type & 0x7F));
+      EXPECT_EQ(sim().DiskImage(c.drive)[kDiskMediaOffset], MediaByteForCode(c.type & 0x7F));
     }
   }
 }
@@ -422,8 +423,8 @@ TEST_F(SimFixture, TrackWritesChangeTheDiskAndAreRecorded) {
     EXPECT_EQ(reply, 0);
     const Bytes image = sim().DiskImage(0);
     ASSERT_GE(image.size(), size_t{kDiskHeaderSize});
-    EXPECT_EQ(image[27], kMediaByte2DD);
-    const uint32_t at = GetLe32(image.data() + 32 + 4 * c.track);
+    EXPECT_EQ(image[kDiskMediaOffset], kMediaByte2DD);
+    const uint32_t at = GetLe32(image.data() + kTrackTableOffset + 4 * c.track);
     ASSERT_NE(at, 0u);
     for (int r = 0; r < 4; ++r) {
       const uint8_t* rec = image.data() + at + r * (16 + 256);

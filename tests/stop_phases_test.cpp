@@ -109,7 +109,7 @@ TEST_F(StopPhasesTest, ReadStopsWhereAskedAndLeavesTheDiskUnfinished) {
     const Bytes written = test::ReadWholeFile(path);
     if (c.stopAtTrack >= 0) {
       ASSERT_GE(written.size(), static_cast<size_t>(kDiskHeaderSize));
-      EXPECT_EQ(GetLe32(written.data() + 28), kUnfinishedDiskMarker);
+      EXPECT_EQ(GetLe32(written.data() + kDiskSizeOffset), kUnfinishedDiskMarker);
     }
     // Nothing was asked of the drive after the stop.
     const auto codes = sim().stats().commandCodes;

@@ -177,9 +177,9 @@ TEST(DiskTracksTest, DamagedDisksAreRefusedWithoutReadingOutsideThem) {
     const char* errorPiece;
   };
   const Case cases[] = {
-      {"unfinished", [](Bytes& b) { PutLe32(b.data() + 28, kUnfinishedDiskMarker); }, "unfinished"},
-      {"size too small", [](Bytes& b) { PutLe32(b.data() + 28, 100); }, "not possible"},
-      {"entry past the end", [](Bytes& b) { PutLe32(b.data() + 32 + 4, GetLe32(b.data() + 28) + 16); },
+      {"unfinished", [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, kUnfinishedDiskMarker); }, "unfinished"},
+      {"size too small", [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, 100); }, "not possible"},
+      {"entry past the end", [](Bytes& b) { PutLe32(b.data() + kTrackTableOffset + 4, GetLe32(b.data() + kDiskSizeOffset) + 16); },
        "outside the disk"},
       {"data past the end", [](Bytes& b) { PutLe16(b.data() + 688 + 14, 0xF000); }, "past the end"},
       {"cut file", [](Bytes& b) { b.resize(b.size() - 10); }, "ends inside"},
@@ -247,6 +247,25 @@ TEST(TrackMapTextTest, RowsCountsAndErrorList) {
     const std::string all = "\n" + text;
     for (const std::string& line : c.lines)
       EXPECT_NE(all.find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n" << text;
+  }
+}
+
+// The words for sector statuses come from one table, shared with the window's tooltip.
+TEST(TrackMapTextTest, ErrorListNamesStatusesByTheSharedWords) {
+  const std::pair<uint8_t, const char*> words[] = {
+      {kStatusIdCrc, "ID CRC"}, {kStatusDataCrc, "DATA CRC"}, {kStatusNoAddressMark, "no address mark"},
+      {0x55, "status 55"},      {0xA1, "status A1"}};
+  for (const auto& [status, word] : words) EXPECT_EQ(SectorStatusName(status), word);
+  for (int status = 1; status < 256; ++status) {
+    TrackFact f;
+    f.track = 0;
+    f.state = TrackState::SectorErrors;
+    SectorFact bad;
+    bad.r = 3;
+    bad.status = static_cast<uint8_t>(status);
+    f.sectors = {bad};
+    const std::string text = cli::RenderTrackMap(2, {f});
+    EXPECT_NE(text.find(": R=03 " + SectorStatusName(bad.status) + "\n"), std::string::npos) << status << "\n" << text;
   }
 }
 

@@ -457,7 +457,7 @@ TEST_F(WriteBack, DamagedImagesAreRefusedWithNothingSent) {
     const char* reason;  // the line that says why
   };
   const Case cases[] = {
-      {"TrackPointsIntoHeader", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 5, 100); },
+      {"TrackPointsIntoHeader", [](Bytes& b) { PutLe32(b.data() + kTrackTableOffset + 4 * 5, 100); },
        "ディスクイメージが壊れています(トラック 5).\n", "  トラック 5 の位置がヘッダの中を指しています.\n"},
       // So low that cleaning up the header would erase the table and the size field.
       {"TrackPointsIntoTheSizeField", [](Bytes& b) { PutLe32(b.data() + 32 + 4 * 27, 5); },
@@ -475,10 +475,10 @@ TEST_F(WriteBack, DamagedImagesAreRefusedWithNothingSent) {
        },
        "ディスクイメージが壊れています(トラック 3).\n", "  トラック 3 のセクタが次のトラックに重なっています.\n"},
       {"SizeSmallerThanTheTracks",
-       [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(RecordAt(b, 9, 2))); },
+       [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, static_cast<uint32_t>(RecordAt(b, 9, 2))); },
        "ディスクイメージが壊れています(トラック 9).\n", "  トラック 9 のセクタがディスクの終わりを越えています.\n"},
       {"TrackBeyondTheSize",
-       [](Bytes& b) { PutLe32(b.data() + 28, static_cast<uint32_t>(RecordAt(b, 9, 0))); },
+       [](Bytes& b) { PutLe32(b.data() + kDiskSizeOffset, static_cast<uint32_t>(RecordAt(b, 9, 0))); },
        "ディスクイメージが壊れています(トラック 9).\n", "  トラック 9 の位置がディスクの外を指しています.\n"},
   };
   for (const Case& c : cases) {

@@ -2,24 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
+#include <string_view>
 
 #include "image/sjis.h"
 
 namespace rz {
-
-int ParseLeadingInt(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > std::numeric_limits<int>::max()) value = std::numeric_limits<int>::max();
-  }
-  return static_cast<int>(negative ? -value : value);
-}
 
 bool ParseWholeNumber(const std::string& text, int& value) {
   auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
@@ -27,12 +14,9 @@ bool ParseWholeNumber(const std::string& text, int& value) {
   size_t end = text.size();
   while (begin < end && blank(text[begin])) ++begin;
   while (end > begin && blank(text[end - 1])) --end;
-  size_t digits = begin;
-  if (digits < end && (text[digits] == '+' || text[digits] == '-')) ++digits;
-  if (digits == end) return false;
-  for (size_t i = digits; i < end; ++i)
-    if (text[i] < '0' || text[i] > '9') return false;
-  const int v = ParseLeadingInt(text.substr(begin, end - begin));
+  const std::string_view number = std::string_view(text).substr(begin, end - begin);
+  if (number.empty() || ReadDecimalPrefix(number).length != number.size()) return false;
+  const int v = ParseLeadingInt(number);
   // The platform's reading takes a zero for a failure unless the text starts with '0'.
   if (v == 0 && text[begin] != '0') return false;
   value = v;

@@ -4,12 +4,9 @@
 
 #include <string>
 
-namespace rz {
+#include "image/decimal_number.h"  // ParseLeadingInt, which the fields read by
 
-// Reads a decimal integer the C way: leading blanks, an optional sign, digits up to
-// the first non-digit; 0 when the text does not begin with a number. Saturates
-// instead of overflowing.
-int ParseLeadingInt(const std::string& text);
+namespace rz {
 
 // A whole number as the form's data exchange takes it: blanks around it, an optional
 // sign and digits, nothing else ("-0" is refused, as there). Saturates instead of

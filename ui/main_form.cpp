@@ -16,6 +16,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "image/d88_file_name.h"
 #include "image/sjis.h"
 #include "ui/disk_list_dialog.h"
 #include "ui/field_stepping.h"
@@ -31,19 +32,6 @@ namespace rz {
 namespace {
 
 const char* const kNotAWholeNumber = "整数を入力してください。";
-
-bool EndsWithD88(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return false;
-  const std::string ext = name.substr(dot);
-  return ext.size() == 4 && ext[0] == '.' && (ext[1] | 0x20) == 'd' && ext[2] == '8' &&
-         ext[3] == '8';
-}
-
-// The extension rule without the check for an existing file.
-std::string AppendImageExtension(const std::string& name) {
-  return EndsWithD88(name) ? name : name + ".D88";
-}
 
 bool IsAsciiLetter(QChar c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -323,7 +311,7 @@ bool MainForm::CheckFolder() {
 std::string MainForm::WithImageExtension(const std::string& name) {
   FileIO probe;
   if (probe.Open(name, 0)) return name;  // closed again at once
-  return AppendImageExtension(name);
+  return WithD88Extension(name);
 }
 
 void MainForm::Execute() {
@@ -459,7 +447,7 @@ void MainForm::OpenDiskList() {
   auto tryOpen = [this](const std::string& name) {
     return static_cast<int>(name.size()) <= kImageFileMaxBytes && listFile_.Open(name, 0);
   };
-  if (!tryOpen(copy) && !tryOpen(AppendImageExtension(copy))) {
+  if (!tryOpen(copy) && !tryOpen(WithD88Extension(copy))) {
     boxes_.Error(this, "指定したファイルを開けません");
     return;
   }

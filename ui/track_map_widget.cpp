@@ -6,6 +6,8 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "image/d88.h"
+
 namespace rz {
 
 namespace {
@@ -91,13 +93,7 @@ QString TrackMapWidget::StateText(TrackState state) {
 
 QString TrackMapWidget::SectorStatusText(const SectorFact& sector) {
   QStringList parts;
-  switch (sector.status) {
-    case 0x00: break;
-    case 0xA0: parts << "ID CRC"; break;
-    case 0xB0: parts << "DATA CRC"; break;
-    case 0xF0: parts << "MAM"; break;
-    default: parts << "ST " + Hex2(sector.status); break;
-  }
+  if (sector.status != kStatusOk) parts << QString::fromStdString(SectorStatusName(sector.status));
   if (sector.deleted) parts << "deleted";
   if (sector.fm) parts << "FM";
   return parts.isEmpty() ? QString("OK") : parts.join(' ');

@@ -38,8 +38,8 @@ class TrackMapWidget : public QWidget {
 
   static QColor ColorOf(TrackState state);
   static QString StateText(TrackState state);
-  // The status of one sector as the tooltip shows it ("ID CRC", "DATA CRC", "MAM",
-  // "deleted", "FM", joined by blanks; "OK" for none).
+  // The status of one sector as the tooltip shows it: the status by the words of the
+  // text map (SectorStatusName), "deleted", "FM", joined by blanks; "OK" for none.
   static QString SectorStatusText(const SectorFact& sector);
 
   QSize sizeHint() const override;

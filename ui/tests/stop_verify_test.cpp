@@ -22,7 +22,7 @@ QPushButton* Button(MainForm* form, int id) { return static_cast<QPushButton*>(f
 QCheckBox* VerifyBox(MainForm* form) { return static_cast<QCheckBox*>(form->control(kIdcVerify)); }
 
 uint32_t SizeField(const std::vector<uint8_t>& d) {
-  return uint32_t(d[28]) | uint32_t(d[29]) << 8 | uint32_t(d[30]) << 16 | uint32_t(d[31]) << 24;
+  return GetLe32(d.data() + kDiskSizeOffset);
 }
 
 // What the sample disk's tracks show.
@@ -135,7 +135,7 @@ void StopVerifyTest::readFillsTheTrackMap() {
   for (int t = 0; t < 84; ++t)
     QVERIFY2(s.map()->state(t) == SampleTrackState(t), qPrintable(s.map()->TooltipText(t)));
   const QString errors = s.map()->TooltipText(6);
-  QVERIFY2(errors.contains("DATA CRC") && errors.contains("ID CRC") && errors.contains("MAM"),
+  QVERIFY2(errors.contains("DATA CRC") && errors.contains("ID CRC") && errors.contains("no address mark"),
            qPrintable(errors));
   QVERIFY(s.map()->TooltipText(4).contains("deleted"));
   QVERIFY(s.map()->TooltipText(15).contains("FM"));

@@ -43,6 +43,7 @@ class TrackMapTest : public QObject {
   void cellGeometry_data();
   void cellGeometry();
   void tooltipOnACell();
+  void statusWordsAreTheTextMaps();
 };
 
 void TrackMapTest::cellFromFacts_data() {
@@ -58,7 +59,9 @@ void TrackMapTest::cellFromFacts_data() {
   QTest::newRow("id crc") << Sectors{Sector(10, 1, 0xA0)} << TrackState::SectorErrors << "エラー"
                           << QStringList{"06 01 0A 01   256 ID CRC"};
   QTest::newRow("missing mark") << Sectors{Sector(13, 1, 0xF0)} << TrackState::SectorErrors
-                                << "エラー" << QStringList{"06 01 0D 01   256 MAM"};
+                                << "エラー" << QStringList{"06 01 0D 01   256 no address mark"};
+  QTest::newRow("status of no known meaning") << Sectors{Sector(14, 1, 0x55)} << TrackState::SectorErrors
+                                              << "エラー" << QStringList{"06 01 0E 01   256 status 55"};
   QTest::newRow("deleted") << Sectors{Sector(1, 1), Sector(5, 1, 0, true)} << TrackState::Deleted
                            << "削除データ" << QStringList{"06 01 05 01   256 deleted"};
   QTest::newRow("error wins over deleted")
@@ -222,6 +225,14 @@ void TrackMapTest::tooltipOnACell() {
   QHelpEvent away(QEvent::ToolTip, QPoint(0, 0), map.mapToGlobal(QPoint(0, 0)));
   QApplication::sendEvent(&map, &away);
   QTRY_VERIFY(!QToolTip::isVisible());
+}
+
+// The tooltip names every error status by the words of the text map's one table.
+void TrackMapTest::statusWordsAreTheTextMaps() {
+  for (int status = 1; status < 256; ++status) {
+    const auto byte = static_cast<uint8_t>(status);
+    QCOMPARE(TrackMapWidget::SectorStatusText(Sector(1, 1, byte)), QString::fromStdString(SectorStatusName(byte)));
+  }
 }
 
 }  // namespace rz::test
