@@ -26,6 +26,9 @@ constexpr int kDiskProtectOffset = 26;
 constexpr int kDiskMediaOffset = 27;
 constexpr int kDiskSizeOffset = 28;
 constexpr int kTrackTableOffset = 32;  // 4 bytes an entry
+// Some files carry a header of 672 bytes (room for 160 table entries); a track that
+// starts before that lies inside the track table itself.
+constexpr uint32_t kShortestHeader = 672;
 
 // Header media byte values.
 constexpr uint8_t kMediaByte2D = 0x00;

@@ -13,9 +13,6 @@ namespace rz {
 
 namespace {
 
-// Some files carry a header of 672 bytes (room for 160 table entries); a track that
-// starts before that lies inside the track table itself.
-constexpr uint32_t kShortestHeader = 672;
 // More records than any track can hold: a count beyond it is damage, not a track.
 constexpr int kMostSectorsPerTrack = 255;
 
@@ -106,7 +103,7 @@ DiskCheck CheckDisk(FileIO& file) {
   // (and the size field with it), so that the disk would pass as one without tracks.
   if (headerLength < kShortestHeader) {
     for (int t = 0; t < kTracks2D; ++t) {
-      const uint32_t entry = GetLe32(bytes.data() + kTableOffset + 4 * t);
+      const uint32_t entry = GetLe32(bytes.data() + kTrackTableOffset + 4 * t);
       if (entry != 0 && entry < kShortestHeader) out.faults.push_back({DiskFault::TrackInHeader, t, entry});
     }
     return out;

@@ -16,11 +16,7 @@ namespace rz {
 
 namespace {
 
-constexpr int kSizeFieldOffset = 28;
-constexpr int kTableOffset = 32;
-constexpr int kMediaOffset = 27;
 constexpr uint32_t kNoTrack = 0xFFFFFFFF;
-constexpr uint32_t kShortestHeader = 672;
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -41,7 +37,7 @@ bool SizeLooksLikeDisk(uint32_t size) {
 bool DiskCanStartAt(const uint8_t* data, int64_t length, int64_t pos) {
   if (pos == length) return true;
   if (pos > length || length - pos < kDiskHeaderSize) return false;
-  return SizeLooksLikeDisk(GetLe32(data + pos + kSizeFieldOffset));
+  return SizeLooksLikeDisk(GetLe32(data + pos + kDiskSizeOffset));
 }
 
 enum class EntryKind { Track, AllOnes, PastEnd, InHeader, BeyondMedia };
@@ -99,8 +95,8 @@ void MeasureTrack(const uint8_t* disk, uint32_t regionEnd, TrackPlan& track) {
 
 DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, int64_t fileLength, int64_t offset) {
   DiskPlan plan;
-  plan.sizeField = GetLe32(disk + kSizeFieldOffset);
-  plan.media = disk[kMediaOffset];
+  plan.sizeField = GetLe32(disk + kDiskSizeOffset);
+  plan.media = disk[kDiskMediaOffset];
   plan.trackCount = TrackCountOf(plan.media);
   plan.sizeFits = plan.sizeField <= available && DiskCanStartAt(file, fileLength, offset + plan.sizeField);
   plan.bound = plan.sizeFits ? plan.sizeField
@@ -111,14 +107,14 @@ DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, i
   NormalizeHeader(header);
   uint32_t headerLength = kDiskHeaderSize;
   for (int t = 0; t < kTracks2D; ++t) {
-    const uint32_t e = GetLe32(header + kTableOffset + 4 * t);
+    const uint32_t e = GetLe32(header + kTrackTableOffset + 4 * t);
     if (e != 0 && e < headerLength) headerLength = e;
   }
   std::map<uint32_t, int> firstAt;
   for (int t = 0; t < kTrackTableEntries; ++t) {
     TrackPlan track;
     track.t = t;
-    track.entry = GetLe32(header + kTableOffset + 4 * t);
+    track.entry = GetLe32(header + kTrackTableOffset + 4 * t);
     if (track.entry == 0) continue;
     if (t >= plan.trackCount) track.kind = EntryKind::BeyondMedia;
     else if (track.entry == kNoTrack) track.kind = EntryKind::AllOnes;
@@ -170,7 +166,7 @@ Chain WalkChain(const uint8_t* data, int64_t length) {
       chain.stop = chain.disks.empty() ? ChainStop::NotD88 : ChainStop::Trailing;
       return chain;
     }
-    const uint32_t size = GetLe32(data + offset + kSizeFieldOffset);
+    const uint32_t size = GetLe32(data + offset + kDiskSizeOffset);
     if (size == kUnfinishedDiskMarker) {
       chain.stop = ChainStop::Unfinished;
       return chain;
@@ -307,7 +303,7 @@ namespace {
 bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vector<uint8_t>& out,
                  std::vector<FileFinding>& changes, std::string& why) {
   std::vector<uint8_t> rebuilt(kDiskHeaderSize, 0);
-  std::memcpy(rebuilt.data(), disk, kTableOffset);
+  std::memcpy(rebuilt.data(), disk, kTrackTableOffset);
   std::vector<int> dropped, allOnes, pastEnd, recounted;
   for (const TrackPlan& track : plan.tracks) {
     switch (track.kind) {
@@ -323,7 +319,7 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
       why = "ディスク " + std::to_string(number) + " の" + TrackText(track.t) + " はセクタの並びを読み取れません";
       return false;
     }
-    PutLe32(rebuilt.data() + kTableOffset + 4 * track.t, static_cast<uint32_t>(rebuilt.size()));
+    PutLe32(rebuilt.data() + kTrackTableOffset + 4 * track.t, static_cast<uint32_t>(rebuilt.size()));
     uint64_t at = track.entry;
     for (int i = 0; i < track.records; ++i) {
       const size_t start = rebuilt.size();
@@ -338,7 +334,7 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
     why = "ディスク " + std::to_string(number) + " は直すと 4 MiB を越えます";
     return false;
   }
-  PutLe32(rebuilt.data() + kSizeFieldOffset, static_cast<uint32_t>(rebuilt.size()));
+  PutLe32(rebuilt.data() + kDiskSizeOffset, static_cast<uint32_t>(rebuilt.size()));
   auto note = [&](const std::string& text) { changes.push_back({number, text}); };
   if (!recounted.empty()) note("トラック " + TrackListText(recounted) + " のセクタ数を実際の数にしました");
   if (!allOnes.empty()) note("トラック " + TrackListText(allOnes) + " の位置 FFFFFFFFh を未フォーマットにしました");
