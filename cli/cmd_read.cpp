@@ -28,7 +28,8 @@ bool MediaIndexOf(const std::string& name, int& index) {
 
 int CmdRead(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false}});
+  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false},
+                               {"retries", true}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -39,6 +40,12 @@ int CmdRead(const std::vector<std::string>& args) {
   if (!ReadDrive(parsed, settings.drive, error)) return UsageError("read", error);
   if (parsed.Has("media") && !MediaIndexOf(parsed.Value("media"), settings.mediaIndex))
     return UsageError("read", "--media takes auto, 2d, 2dd or 2hd: " + parsed.Value("media"));
+  if (parsed.Has("retries")) {
+    const std::string& v = parsed.Value("retries");
+    if (v.size() != 1 || v[0] < '0' || v[0] > '9')
+      return UsageError("read", "--retries takes a number from 0 to 9: " + v);
+    settings.readRetries = v[0] - '0';
+  }
   if (parsed.positional[0].empty()) return UsageError("read", "the file name is empty");
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
   settings.diskField = parsed.Value("name");

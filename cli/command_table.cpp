@@ -57,7 +57,7 @@ const std::vector<CommandText> kCommands = {
       "optional ROMs and whether fast reception will be used, then ends the session.\n",
       CmdHello},
      {}},
-    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--map] [line options]",
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--map] [line options]",
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -69,6 +69,9 @@ const std::vector<CommandText> kCommands = {
       {"protect", "--protect", "mark the new disk write-protected"},
       kDriveHelp,
       {"media", "--media M", "auto (let the client find out), 2d, 2dd or 2hd (default auto)"},
+      {"retries", "--retries N",
+       "read a track with error sectors up to N more times (0-9,\n"
+       "default 0: every track once), keeping each sector's best read"},
       kMapHelp,
       kNoMapHelp}},
     {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--map] [line options]",

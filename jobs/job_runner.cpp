@@ -85,6 +85,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
       return false;
     }
+    link->readRetries = s.readRetries;
     ok = link->ReceiveDiskImage(driveIndex, MediaCodeOf(s), *file);
     const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
     if (ok && !WriteDiskLabelBytes(*file, name, s.protect)) {

@@ -28,6 +28,7 @@ struct JobSettings {
   bool verbose = false;
   std::string device;     // device path for the port; empty: the port number's default
   bool verify = false;    // mode 3: read the written floppy back and compare it
+  int readRetries = 0;    // mode 2: reads again of a track with error sectors (0-9)
 };
 
 // What the job achieved, for front ends that need an exit status.
