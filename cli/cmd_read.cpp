@@ -29,7 +29,7 @@ bool MediaIndexOf(const std::string& name, int& index) {
 int CmdRead(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
   specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false},
-                               {"retries", true}});
+                               {"retries", true}, {"report", true}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -46,6 +46,9 @@ int CmdRead(const std::vector<std::string>& args) {
       return UsageError("read", "--retries takes a number from 0 to 9: " + v);
     settings.readRetries = v[0] - '0';
   }
+  if (parsed.Has("report") && parsed.Value("report").empty())
+    return UsageError("read", "the report file name is empty");
+  settings.reportFile = parsed.Value("report");
   if (parsed.positional[0].empty()) return UsageError("read", "the file name is empty");
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
   settings.diskField = parsed.Value("name");

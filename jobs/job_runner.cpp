@@ -14,6 +14,7 @@
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
+#include "jobs/transfer_report.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
 
@@ -92,6 +93,8 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }
+    if (ok && !s.reportFile.empty())
+      ok = WriteTransferReport(s.reportFile, s.imageFile, *file, 0, link->trackReads);
     if (!ok && created) RemoveIfEmpty(s.imageFile);  // still under our lock
     file.reset();
   } else if (s.mode == kModeSendDisk) {
@@ -108,6 +111,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     }
     ok = link->SendDiskImage(driveIndex, *file);
     if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
+    if (ok && !s.reportFile.empty()) ok = WriteTransferReport(s.reportFile, s.imageFile, *file, DiskNumberOf(s), {});
     file.reset();
   } else {
     return false;

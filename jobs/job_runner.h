@@ -29,6 +29,7 @@ struct JobSettings {
   std::string device;     // device path for the port; empty: the port number's default
   bool verify = false;    // mode 3: read the written floppy back and compare it
   int readRetries = 0;    // mode 2: reads again of a track with error sectors (0-9)
+  std::string reportFile; // modes 2, 3: JSON report of the disk transferred; empty: none
 };
 
 // What the job achieved, for front ends that need an exit status.
