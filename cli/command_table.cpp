@@ -60,7 +60,7 @@ const std::vector<CommandText> kCommands = {
       "optional ROMs and whether fast reception will be used, then ends the session.\n",
       CmdHello},
      {}},
-    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--map] [line options]",
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--map] [line options]",
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -76,6 +76,11 @@ const std::vector<CommandText> kCommands = {
        "read a track with error sectors up to N more times (0-9,\n"
        "default 0: every track once), keeping each sector's best read"},
       kReportHelp,
+      {"repair", "--repair N",
+       "instead of adding a disk, read again the tracks of disk N\n"
+       "with error sectors from the floppy and rewrite disk N with\n"
+       "the merged reads (name and write protection kept)"},
+      {"tracks", "--tracks LIST", "with --repair: the tracks to read again, as 0-3,37"},
       kMapHelp,
       kNoMapHelp}},
     {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--report FILE.json] [--map] [line options]",

@@ -10,6 +10,7 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "jobs/disk_locate.h"
+#include "jobs/disk_repair.h"
 #include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
@@ -69,6 +70,8 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   bool ok = false;
   if (s.mode == kModeReceiveRoms) {
     ok = link->ReceiveRoms();
+  } else if (s.mode == kModeReceiveDisk && s.repairDisk > 0) {
+    ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries);
   } else if (s.mode == kModeReceiveDisk) {
     // A file made for this disk and left empty is taken away again when the disk
     // does not come (a cancelled prompt, a failure before the first byte).
