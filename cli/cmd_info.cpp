@@ -11,6 +11,7 @@
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
+#include "jobs/disk_json.h"
 
 namespace rz::cli {
 
@@ -38,11 +39,37 @@ void PrintNotWrittenAsStored(const DiskCheck& check) {
                 TrackRangesText(check.dataCut).c_str(), kMostTrackDataWritten);
 }
 
+// Every disk of the file (or disk `only`) as JSON on stdout.
+int PrintDisksJson(FileIO& file, const std::string& name, int only) {
+  nlohmann::json disks = nlohmann::json::array();
+  for (int n = only > 0 ? only : 1; only == 0 || n == only; ++n) {
+    if (!LocateDisk(file, n)) {
+      if (n == only) {
+        std::fprintf(stderr, "rudazezu2-cli: info: %s has no disk %d (see `list`)\n", name.c_str(), n);
+        return kExitFailed;
+      }
+      break;
+    }
+    const DiskCheck check = CheckDisk(file);
+    DiskTracks disk;
+    std::string error;
+    if (check.Damaged() || !ReadDiskTracks(file, disk, error)) {
+      std::fprintf(stderr, "rudazezu2-cli: info: disk %d of %s is damaged: %s\n", n, name.c_str(),
+                   check.Damaged() ? DescribeFault(check.faults.front()).c_str() : error.c_str());
+      return kExitFailed;
+    }
+    disks.push_back(DiskJson(disk, n));
+  }
+  const nlohmann::json out = {{"file", name}, {"disks", disks}};
+  std::printf("%s\n", out.dump(2).c_str());
+  return kExitDone;
+}
+
 }  // namespace
 
 int CmdInfo(const std::vector<std::string>& args) {
   ParsedArgs parsed;
-  if (int status = ParseCommandArgs("info", args, {{"disk", true}}, 1, parsed); status >= 0) return status;
+  if (int status = ParseCommandArgs("info", args, {{"disk", true}, {"json", false}}, 1, parsed); status >= 0) return status;
   int number = 1;
   if (parsed.Has("disk") && (!ParseInt(parsed.Value("disk"), number) || number < 1))
     return UsageError("info", "--disk takes a disk number from 1: " + parsed.Value("disk"));
@@ -54,6 +81,7 @@ int CmdInfo(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rudazezu2-cli: info: cannot open %s\n", name.c_str());
     return kExitFailed;
   }
+  if (parsed.Has("json")) return PrintDisksJson(file, name, parsed.Has("disk") ? number : 0);
   if (!LocateDisk(file, number)) {
     std::fprintf(stderr, "rudazezu2-cli: info: %s has no disk %d (see `list`)\n", name.c_str(), number);
     return kExitFailed;

@@ -1,9 +1,12 @@
 // `read`: the floppy in a drive becomes a new disk at the end of a D88 file.
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
+#include "image/d88.h"
+#include "image/file_io.h"
 #include "image/sjis.h"
 
 namespace rz::cli {
@@ -24,11 +27,46 @@ bool MediaIndexOf(const std::string& name, int& index) {
   return false;
 }
 
+// "0-3,37": track numbers and ranges of them, each below `limit`.
+bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad) {
+  out.clear();
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    const size_t comma = std::min(text.find(',', pos), text.size());
+    const std::string item = text.substr(pos, comma - pos);
+    const size_t dash = item.find('-');
+    int from = 0, to = 0;
+    if (!ParseInt(item.substr(0, dash), from) ||
+        !ParseInt(dash == std::string::npos ? item : item.substr(dash + 1), to) || from < 0 || to < from ||
+        to >= limit) {
+      bad = item;
+      return false;
+    }
+    for (int t = from; t <= to; ++t)
+      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
+    pos = comma + 1;
+  }
+  std::sort(out.begin(), out.end());
+  return true;
+}
+
+// The tracks of disk `number` of the file's media, or 164 when it cannot be told now
+// (the job refuses a missing disk with its own message).
+int TracksOfStoredDisk(const std::string& file, int number) {
+  FileIO f;
+  if (!f.Open(file, FileIO::ReadOnly)) return kTracks2DD;
+  const DiskList list = ListDisks(f);
+  if (number < 1 || number > static_cast<int>(list.disks.size())) return kTracks2DD;
+  return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
+}
+
 }  // namespace
 
 int CmdRead(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false}});
+  specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false},
+                               {"retries", true}, {"report", true},
+                               {"repair", true}, {"tracks", true}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -39,8 +77,29 @@ int CmdRead(const std::vector<std::string>& args) {
   if (!ReadDrive(parsed, settings.drive, error)) return UsageError("read", error);
   if (parsed.Has("media") && !MediaIndexOf(parsed.Value("media"), settings.mediaIndex))
     return UsageError("read", "--media takes auto, 2d, 2dd or 2hd: " + parsed.Value("media"));
+  if (parsed.Has("retries")) {
+    const std::string& v = parsed.Value("retries");
+    if (v.size() != 1 || v[0] < '0' || v[0] > '9')
+      return UsageError("read", "--retries takes a number from 0 to 9: " + v);
+    settings.readRetries = v[0] - '0';
+  }
+  if (parsed.Has("report") && parsed.Value("report").empty())
+    return UsageError("read", "the report file name is empty");
+  settings.reportFile = parsed.Value("report");
   if (parsed.positional[0].empty()) return UsageError("read", "the file name is empty");
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
+  if (parsed.Has("tracks") && !parsed.Has("repair")) return UsageError("read", "--tracks goes with --repair N");
+  if (parsed.Has("repair")) {
+    if (!ParseInt(parsed.Value("repair"), settings.repairDisk) || settings.repairDisk < 1)
+      return UsageError("read", "--repair takes a disk number from 1: " + parsed.Value("repair"));
+    if (parsed.Has("tracks")) {
+      const int limit = TracksOfStoredDisk(settings.imageFile, settings.repairDisk);
+      std::string bad;
+      if (!ParseTrackList(parsed.Value("tracks"), limit, settings.repairTracks, bad))
+        return UsageError("read", "--tracks takes tracks 0-" + std::to_string(limit - 1) +
+                                      " of the disk's media, as 0-3,37: " + bad);
+    }
+  }
   settings.diskField = parsed.Value("name");
   settings.protect = parsed.Has("protect");
   if (Utf8ToSjis(settings.diskField).size() > 16)

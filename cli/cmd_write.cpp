@@ -7,7 +7,8 @@ namespace rz::cli {
 
 int CmdWrite(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
-  specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}, {"map", false}, {"no-map", false}});
+  specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}, {"map", false}, {"no-map", false},
+                               {"report", true}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("write", args, specs, 1, parsed); status >= 0) return status;
 
@@ -24,6 +25,9 @@ int CmdWrite(const std::vector<std::string>& args) {
   settings.diskField = std::to_string(disk);
   settings.imageFile = WithDiskExtension(parsed.positional[0]);
   settings.verify = parsed.Has("verify");
+  if (parsed.Has("report") && parsed.Value("report").empty())
+    return UsageError("write", "the report file name is empty");
+  settings.reportFile = parsed.Value("report");
 
   const JobResult result = RunDiskJobWithMap(link, parsed, settings);
   ReportJobFailure("write", result,

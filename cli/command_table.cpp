@@ -44,6 +44,9 @@ const OptionHelp kMapHelp = {"map", "--map, --no-map",
                              "when the output is a terminal)"};
 const OptionHelp kNoMapHelp = {"no-map", "", ""};
 const OptionHelp kDiskNumberHelp = {"disk", "--disk N", "the disk's number in the file (see `list`)"};
+const OptionHelp kReportHelp = {"report", "--report FILE.json",
+                                 "write the disk transferred as JSON: header, every track\n"
+                                 "and sector, the reads each track took and its outcome"};
 const OptionHelp kFileHelp = {"file", "--file PATH", "the file to send instead"};
 const OptionHelp kOutHelp = {"out", "-o, --out PATH", "the file to write"};
 const OptionHelp kForceHelp = {"force", "--force", "replace the output file when it exists"};
@@ -60,7 +63,7 @@ const std::vector<CommandText> kCommands = {
       "optional ROMs and whether fast reception will be used, then ends the session.\n",
       CmdHello},
      {}},
-    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--map] [line options]",
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--map] [line options]",
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -72,9 +75,18 @@ const std::vector<CommandText> kCommands = {
       {"protect", "--protect", "mark the new disk write-protected"},
       kDriveHelp,
       {"media", "--media M", "auto (let the client find out), 2d, 2dd or 2hd (default auto)"},
+      {"retries", "--retries N",
+       "read a track with error sectors up to N more times (0-9,\n"
+       "default 0: every track once), keeping each sector's best read"},
+      kReportHelp,
+      {"repair", "--repair N",
+       "instead of adding a disk, read again the tracks of disk N\n"
+       "with error sectors from the floppy and rewrite disk N with\n"
+       "the merged reads (name and write protection kept)"},
+      {"tracks", "--tracks LIST", "with --repair: the tracks to read again, as 0-3,37"},
       kMapHelp,
       kNoMapHelp}},
-    {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--map] [line options]",
+    {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--report FILE.json] [--map] [line options]",
       "write disk N of a D88 file back to the floppy in a drive",
       "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
       "formatting every track anew.\n",
@@ -84,6 +96,7 @@ const std::vector<CommandText> kCommands = {
       {"verify", "--verify",
        "read the floppy back afterwards and compare it with the\n"
        "image, sector by sector (fails when a sector differs)"},
+      kReportHelp,
       kMapHelp,
       kNoMapHelp}},
     {{"roms", "[--out DIR] [line options]",
@@ -100,13 +113,16 @@ const std::vector<CommandText> kCommands = {
       "The list ends at an unfinished disk or a damaged chain; a last line says so.\n",
       CmdList},
      {}},
-    {{"info", "FILE.D88 [--disk N]",
+    {{"info", "FILE.D88 [--disk N] [--json]",
       "show the track map of a disk in a D88 file",
       "Shows disk N (default 1) of FILE.D88 as a map of its tracks, one character per\n"
       "track (cylinder by head), with the counts of good, error and unformatted\n"
       "tracks and the sectors of the tracks with errors.\n",
       CmdInfo},
-     {kDiskNumberHelp}},
+     {kDiskNumberHelp,
+      {"json", "--json",
+       "print the disks (every disk, or disk N) as JSON: header facts,\n"
+       "every track and sector"}}},
     {{"files", "FILE.D88 [--disk N]",
       "list the files of the N88-DISK BASIC file system on a disk",
       "Lists the files on disk N (default 1) of FILE.D88: name, kind (ASCII, BASIC,\n"

@@ -17,6 +17,8 @@
 #include "jobs/sector_descriptors.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
+#include "jobs/track_merge.h"
+#include "jobs/track_rereads.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 
@@ -248,8 +250,8 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
   }
 }
 
-bool StartTrackReading(PeerLink& link) {
-  const uint8_t start[2] = {CMD_READ_START, 0};
+bool StartTrackReading(PeerLink& link, int first) {
+  const uint8_t start[2] = {CMD_READ_START, static_cast<uint8_t>(first)};
   if (link.SendPacket(start, 2, true, false) != 0) return false;
   uint8_t startReply = 0;
   return link.ReceivePacket(&startReply, 1, false) == 0;
@@ -290,6 +292,8 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   ReportDiskStarted(tracks, false);
   std::vector<uint8_t> reply(kTrackReplySize);
   std::vector<ReceivedSector> sectors;
+  trackReads.assign(static_cast<size_t>(tracks), 0);
+  RereadTally tally;
   for (int t = 0; t < tracks; ++t) {
     const auto k = static_cast<size_t>(t);
     header.trackTable[k] = static_cast<uint32_t>(file.Tell());
@@ -299,6 +303,14 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
       LogStoppedAfterTrack(t - 1, true);
       return false;
     }
+    int reads = 1;
+    if (r == TrackResult::Read && readRetries > 0 &&
+        !RereadTrack(*this, t, t < tracks - 1, readRetries, reply, sectors, tally, reads)) {
+      LogStoppedAfterTrack(t - 1, true);
+      return false;
+    }
+    trackReads[k] = static_cast<uint8_t>(reads);
+    tally.stillBad += CountBadSectors(sectors);
     if (!AppendTrack(file, sectors)) return false;
     if (r == TrackResult::Unformatted) header.trackTable[k] = 0;
     ReportTrackFinished(FactOfReceivedTrack(t, sectors));
@@ -316,6 +328,7 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
     return false;
   }
 
+  if (readRetries > 0) LogRereadTally(tally);
   const uint8_t end[1] = {CMD_END};
   SendPacket(end, 1, true, false);
   return true;

@@ -26,8 +26,8 @@ constexpr int kTrackReplySize = 16384;
 // is empty and the user goes on), leaving the media found in link.mediaCode.
 bool RequestMediaForReading(PeerLink& link, int drive);
 
-// Starts the track reading at track 0.
-bool StartTrackReading(PeerLink& link);
+// Starts the track reading at track `first` (0 for a whole disk).
+bool StartTrackReading(PeerLink& link, int first = 0);
 
 // Fetches track t (with `more`, the client steps on to the next one) and decodes it
 // into `out`, logging the track's line. `reply` has room for kTrackReplySize.

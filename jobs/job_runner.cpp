@@ -9,10 +9,12 @@
 #include "image/decimal_number.h"
 #include "image/file_io.h"
 #include "jobs/disk_locate.h"
+#include "jobs/disk_repair.h"
 #include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
+#include "jobs/transfer_report.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
 
@@ -64,6 +66,8 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   bool ok = false;
   if (s.mode == kModeReceiveRoms) {
     ok = link->ReceiveRoms();
+  } else if (s.mode == kModeReceiveDisk && s.repairDisk > 0) {
+    ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries);
   } else if (s.mode == kModeReceiveDisk) {
     // A file made for this disk and left empty is taken away again when the disk
     // does not come (a cancelled prompt, a failure before the first byte).
@@ -81,12 +85,15 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
       return false;
     }
+    link->readRetries = s.readRetries;
     ok = link->ReceiveDiskImage(driveIndex, MediaCodeOf(s), *file);
     const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
     if (ok && !WriteDiskLabelBytes(*file, name, s.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }
+    if (ok && !s.reportFile.empty())
+      ok = WriteTransferReport(s.reportFile, s.imageFile, *file, 0, link->trackReads);
     if (!ok && created) RemoveIfEmpty(s.imageFile);  // still under our lock
     file.reset();
   } else if (s.mode == kModeSendDisk) {
@@ -103,6 +110,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     }
     ok = link->SendDiskImage(driveIndex, *file);
     if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
+    if (ok && !s.reportFile.empty()) ok = WriteTransferReport(s.reportFile, s.imageFile, *file, DiskNumberOf(s), {});
     file.reset();
   } else {
     return false;

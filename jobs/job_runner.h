@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace rz {
 
@@ -28,6 +29,10 @@ struct JobSettings {
   bool verbose = false;
   std::string device;     // device path for the port; empty: the port number's default
   bool verify = false;    // mode 3: read the written floppy back and compare it
+  int readRetries = 0;    // mode 2: reads again of a track with error sectors (0-9)
+  std::string reportFile; // modes 2, 3: JSON report of the disk transferred; empty: none
+  int repairDisk = 0;     // mode 2: repair this disk of the file instead of adding one
+  std::vector<int> repairTracks;  // with repairDisk: the tracks to read again; empty: those with errors
 };
 
 // What the job achieved, for front ends that need an exit status.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/client_info.h"
 #include "link/commands.h"
@@ -67,6 +68,10 @@ class PeerLink {
   int baseRate = 19200;
   int mediaCode = 0;
   bool fastReceive = true;
+  // Disk reception: how often a track with error sectors is read again (0: once), and
+  // the reads each track of the last disk received took (0: not reached).
+  int readRetries = 0;
+  std::vector<uint8_t> trackReads;
   LzEncoder lz;
   // Bytes the last ReceivePacket delivered (payload length, before the capacity cut).
   int lastReceivedLength = 0;

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev libserialport-dev libcli11-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libserialport-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk

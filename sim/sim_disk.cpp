@@ -146,9 +146,31 @@ int SimDisk::mediaCode() const { return MediaCodeOfMediaByte(mediaByte); }
 void SimDisk::SetMediaCode(int code) { mediaByte = MediaByteForCode(code); }
 
 std::vector<uint8_t> SimDisk::TrackReply(int t, size_t maxBytes) const {
+  if (t < 0 || t >= kTrackCount) return std::vector<uint8_t>(1, 0);
+  return TrackReplyFor(t, tracks[static_cast<size_t>(t)], maxBytes);
+}
+
+SimTrack TrackAsRead(int t, const SimTrack& track, const std::vector<MarginalSector>& marginal, int read) {
+  SimTrack out = track;
+  for (const MarginalSector& m : marginal) {
+    if (m.track != t) continue;
+    for (SimSector& s : out) {
+      if (s.r != m.r || s.data.empty()) continue;
+      if (!m.weak && read >= m.badReads) continue;
+      s.status = 0xB0;
+      if (m.weak) {
+        for (size_t p = static_cast<size_t>(read % 3); p < s.data.size(); p += 3)
+          s.data[p] = static_cast<uint8_t>(s.data[p] ^ (read % 255 + 1));
+      } else {
+        s.data[0] = static_cast<uint8_t>(s.data[0] ^ 0xFF);
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> TrackReplyFor(int t, const SimTrack& track, size_t maxBytes) {
   std::vector<uint8_t> reply(1, 0);
-  if (t < 0 || t >= kTrackCount) return reply;
-  const SimTrack& track = tracks[static_cast<size_t>(t)];
   const size_t n = std::min<size_t>(track.size(), std::min<size_t>(255, (maxBytes - 1) / kDescribedBytes));
   if (n == 0) return reply;
   reply[0] = static_cast<uint8_t>(n);

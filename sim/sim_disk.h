@@ -53,6 +53,24 @@ class SimDisk {
   bool present_ = false;
 };
 
+// The reply to a read of `track` as track t (see SimDisk::TrackReply).
+std::vector<uint8_t> TrackReplyFor(int t, const SimTrack& track, size_t maxBytes = 16383);
+
+// A sector of worn media: it reads with a data CRC error the first `badReads` reads
+// and clean after; a weak one reads with other data every time and never clean.
+struct MarginalSector {
+  int track = 0;
+  int r = 0;
+  int badReads = 0;
+  bool weak = false;
+};
+
+// The track as its `read`-th read (0-based) returns it: the marginal sectors of track
+// t that do not read clean this time carry status 0xB0 and altered data. A weak
+// sector's read k alters the bytes at positions k, k + 3, k + 6, ... (modulo 3), so
+// every read differs while each byte is right in two reads of any three.
+SimTrack TrackAsRead(int t, const SimTrack& track, const std::vector<MarginalSector>& marginal, int read);
+
 // A disk of the given media with every track unformatted.
 SimDisk MakeBlankDisk(int mediaCode, const std::string& label);
 // The built-in sample disk (2D), generated the same way every time.

@@ -31,7 +31,8 @@ const char* SimUsage() {
          "                     [--insert-after K] [--protect] [--roms DIR] [--rom-mask M]\n"
          "                     [--version MAJ.MIN] [--2d-only] [--fixed-rate] [--pace RATE]\n"
          "                     [--track-ms MS] [--upload-into FILE] [--xoff-after N --xoff-ms MS]\n"
-         "                     [--fault KIND@K[:MS][xCOUNT] ...] [--record FILE.D88] [--verbose]\n"
+         "                     [--fault KIND@K[:MS][xCOUNT] ...] [--marginal T:R:K ...] [--weak T:R ...]\n"
+         "                     [--record FILE.D88] [--verbose]\n"
          "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup, corrupt-write\n";
 }
 
@@ -104,6 +105,7 @@ const SimOption kSimOptions[] = {
     {"--rom-mask", true},    {"--version", true},     {"--2d-only", false},   {"--fixed-rate", false},
     {"--pace", true},        {"--track-ms", true},    {"--upload-into", true}, {"--xoff-after", true},
     {"--xoff-ms", true},     {"--fault", true},       {"--record", true},     {"-v,--verbose", false},
+    {"--marginal", true},    {"--weak", true},
 };
 
 // One option as the command line gave it, in the order given: later ones act on what
@@ -188,6 +190,21 @@ bool ApplyOption(const std::string& a, const std::string& v, SimCommandLine& out
       return false;
     }
     o.faults.push_back(f);
+  } else if (a == "--marginal" || a == "--weak") {
+    // T:R:K (track, sector number, bad reads) or T:R.
+    const bool weak = a == "--weak";
+    MarginalSector m;
+    m.weak = weak;
+    const size_t c1 = v.find(':');
+    const size_t c2 = c1 == std::string::npos ? std::string::npos : v.find(':', c1 + 1);
+    const bool shapeOk = c1 != std::string::npos && (weak ? c2 == std::string::npos : c2 != std::string::npos);
+    const std::string rText = shapeOk ? v.substr(c1 + 1, weak ? std::string::npos : c2 - c1 - 1) : "";
+    if (!shapeOk || !ToInt(v.substr(0, c1), m.track, 0, SimDisk::kTrackCount - 1) || !ToInt(rText, m.r, 0, 255) ||
+        (!weak && !ToInt(v.substr(c2 + 1), m.badReads, 0, 1 << 20))) {
+      error = a + (weak ? ": expected T:R, got " : ": expected T:R:K, got ") + v;
+      return false;
+    }
+    o.marginal.push_back(m);
   } else if (a == "--record") {
     // The disk is recorded only at the end: a folder that is not there must be said now.
     const size_t slash = v.rfind('/');

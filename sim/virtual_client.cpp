@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -55,6 +56,8 @@ struct VirtualClient::Impl {
   int packetCount = 0;
   int charCount = 0;
   int currentTrack = 0;
+  // Reads served so far of each track of each drive, for worn media.
+  std::map<std::pair<int, int>, int> trackReadCount;
   int writeTrack = -1;          // a track write waits for its data packet
   int trackWrites = 0;          // track writes applied so far
   uint16_t writeSequence = 0;
@@ -273,7 +276,8 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
       break;
     }
     case kCommandReadStart:
-      currentTrack = 0;
+      // Names the first track to read: 0 for a whole disk, another one to read it again.
+      currentTrack = arg(1);
       SendData(seq, {0}, false, false);
       break;
     case kCommandReadTrack:
@@ -287,7 +291,14 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
       std::vector<uint8_t> reply;
       {
         std::lock_guard<std::mutex> lock(mu);
-        reply = disks[mediaDrive].TrackReply(track);
+        const SimDisk& disk = disks[mediaDrive];
+        if (options.marginal.empty() || track < 0 || track >= SimDisk::kTrackCount) {
+          reply = disk.TrackReply(track);
+        } else {
+          const int read = trackReadCount[{mediaDrive, track}]++;
+          reply = TrackReplyFor(track, TrackAsRead(track, disk.tracks[static_cast<size_t>(track)],
+                                                   options.marginal, read));
+        }
       }
       if (step) currentTrack = arg(1);
       if (options.trackReadMillis > 0 && !line.Sleep(options.trackReadMillis)) return;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_disk.h"
+
 namespace rz::sim {
 
 // A fault injected deterministically at the k-th occurrence of something.
@@ -76,6 +78,8 @@ struct SimOptions {
   // Wait before a fast reply, as the client switches its port's rate.
   int rateSwitchMillis = 20;
   std::vector<Fault> faults;
+  // Worn sectors of whatever floppy is read (--marginal, --weak).
+  std::vector<MarginalSector> marginal;
   bool verbose = false;
   ReplyCoding replyCoding = ReplyCoding::Smallest;
   // Write drive 1's disk here (one-disk D88) after every command END that follows a

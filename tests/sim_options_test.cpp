@@ -115,6 +115,44 @@ TEST(SimOptions, ParsesTheCommandLine) {
   EXPECT_TRUE(none.options.drives[0].disk.empty());
 }
 
+// Worn sectors: each option adds one; a malformed one is refused with the option named.
+TEST(SimOptions, ParsesWornSectors) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    std::vector<MarginalSector> want;
+  };
+  const Case cases[] = {
+      {{"--marginal", "3:5:2"}, true, {{3, 5, 2, false}}},
+      {{"--weak", "0:1", "--marginal=163:255:0"}, true, {{0, 1, 0, true}, {163, 255, 0, false}}},
+      {{"--marginal", "3:5"}, false, {}},
+      {{"--marginal", "3:5:2:1"}, false, {}},
+      {{"--marginal", "164:1:1"}, false, {}},
+      {{"--marginal", "1:256:1"}, false, {}},
+      {{"--marginal", "1:1:-1"}, false, {}},
+      {{"--weak", "1:2:3"}, false, {}},
+      {{"--weak", "x:2"}, false, {}},
+      {{"--weak", "1:"}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    SimCommandLine line;
+    std::string error;
+    ASSERT_EQ(ParseSimCommandLine(c.args, line, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_NE(error.find(c.args[0]), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_EQ(line.options.marginal.size(), c.want.size());
+    for (size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_EQ(line.options.marginal[i].track, c.want[i].track);
+      EXPECT_EQ(line.options.marginal[i].r, c.want[i].r);
+      EXPECT_EQ(line.options.marginal[i].badReads, c.want[i].badReads);
+      EXPECT_EQ(line.options.marginal[i].weak, c.want[i].weak);
+    }
+  }
+}
+
 // What the command line would harm or misname is refused before anything starts:
 // an existing file in the link's place, a recording into a folder that is not there,
 // disk number 0.

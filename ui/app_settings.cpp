@@ -37,6 +37,9 @@ AppSettings LoadSettings(const QString& iniPath, const QString& exeFolder) {
   s.protect = ini.IntValue("PARAMETER", "PROTECT", 0);
   s.mediaIndex = ini.IntValue("PARAMETER", "MEDIA", 0);
   s.fast = ini.IntValue("PARAMETER", "FAST", 1);
+  s.readRetries = ini.IntValue("PARAMETER", "RETRIES", 0);
+  // A count the dialog cannot show is not taken on trust: it could cost hours of reading.
+  if (s.readRetries < 0 || s.readRetries > kMaxReadRetries) s.readRetries = 0;
   s.left = ini.IntValue("WINDOW", "LEFT", -1);
   s.top = ini.IntValue("WINDOW", "TOP", -1);
   s.width = ini.IntValue("WINDOW", "WIDTH", -1);
@@ -61,7 +64,8 @@ bool SaveSettings(const QString& iniPath, const AppSettings& s, bool saveWindow)
       {"COMMON", "MODE", s.mode},           {"COMMON", "VERBOSE", s.verbose},
       {"PARAMETER", "BAUDRATE", s.rateIndex}, {"PARAMETER", "PORT", s.portIndex},
       {"PARAMETER", "DRIVE", s.drive},      {"PARAMETER", "PROTECT", s.protect},
-      {"PARAMETER", "MEDIA", s.mediaIndex}, {"PARAMETER", "FAST", s.fast}};
+      {"PARAMETER", "MEDIA", s.mediaIndex}, {"PARAMETER", "FAST", s.fast},
+      {"PARAMETER", "RETRIES", s.readRetries}};
   for (const auto& n : numbers) ini.SetValue(n.section, n.key, QString::number(n.value));
   ini.SetValue("FOLDER", "OUTPUT", s.outputFolder);
   if (saveWindow) {

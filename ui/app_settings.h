@@ -7,6 +7,9 @@
 
 namespace rz {
 
+// The most re-reads of a track the settings offer.
+constexpr int kMaxReadRetries = 9;
+
 struct AppSettings {
   int mode = 0;          // 0..4
   int verbose = 0;
@@ -16,6 +19,7 @@ struct AppSettings {
   int protect = 0;
   int mediaIndex = 0;    // 0 auto, 1 2D, 2 2DD, 3 2HD
   int fast = 1;
+  int readRetries = 0;   // reads again of a track with error sectors, 0..9
   int left = -1, top = -1, width = -1, height = -1;
   QString outputFolder;
   // COM port number -> device path, for the numbers the user has tied to a device.

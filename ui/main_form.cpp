@@ -332,6 +332,7 @@ void MainForm::Execute() {
   job.verbose = settings_.verbose != 0;
   job.device = settings_.DeviceFor(settings_.portIndex + 1).toStdString();
   job.verify = verifyChecked();
+  job.readRetries = settings_.readRetries;
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.

@@ -39,6 +39,9 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   fast_->setProperty("controlId", kIdcFast);
   verbose_ = new QCheckBox("詳細出力", this);
   verbose_->setProperty("controlId", kIdcVerbose);
+  retries_ = new QComboBox(this);
+  retries_->setObjectName("retries");
+  for (int i = 0; i <= kMaxReadRetries; ++i) retries_->addItem(QString::number(i));
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QDialogButtonBox::Ok)->setText("OK");
   buttons->addButton(QDialogButtonBox::Cancel)->setText("ｷｬﾝｾﾙ");
@@ -57,7 +60,9 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   grid->addWidget(rate_, 1, 1);
   grid->addWidget(fast_, 2, 0, 1, 2);
   grid->addWidget(verbose_, 3, 0, 1, 2);
-  grid->addWidget(buttons, 4, 0, 1, 3);
+  grid->addWidget(new QLabel("再読込回数", this), 4, 0);
+  grid->addWidget(retries_, 4, 1);
+  grid->addWidget(buttons, 5, 0, 1, 3);
   grid->setColumnStretch(2, 1);
 
   device_->addItem(QString(), QString());  // the port number's own device
@@ -72,6 +77,7 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   rate_->setCurrentIndex(settings.rateIndex);
   fast_->setChecked(settings.fast != 0);
   verbose_->setChecked(settings.verbose != 0);
+  retries_->setCurrentIndex(settings.readRetries);
   ShowDeviceOf(settings.portIndex + 1);
 
   connect(portSpin_, &UpDownButtons::changeRequested, this, &SetupDialog::StepPort);
@@ -126,6 +132,7 @@ void SetupDialog::accept() {
   settings_.portIndex = p - 1;
   settings_.fast = fast_->isChecked() ? 1 : 0;
   settings_.verbose = verbose_->isChecked() ? 1 : 0;
+  settings_.readRetries = retries_->currentIndex();
   settings_.portDevices = devices_;
   QDialog::accept();
 }

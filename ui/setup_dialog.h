@@ -1,5 +1,5 @@
 // The settings dialog: COM port number (with the device it means), line rate,
-// fast transfer and verbose output.
+// fast transfer, verbose output and how often a track with errors is read again.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +27,7 @@ class SetupDialog : public QDialog {
   QComboBox* deviceList() const { return device_; }
   QCheckBox* fastBox() const { return fast_; }
   QCheckBox* verboseBox() const { return verbose_; }
+  QComboBox* retriesList() const { return retries_; }
 
   void accept() override;
 
@@ -46,6 +47,7 @@ class SetupDialog : public QDialog {
   QComboBox* device_;
   QCheckBox* fast_;
   QCheckBox* verbose_;
+  QComboBox* retries_;
 };
 
 }  // namespace rz

@@ -23,6 +23,8 @@ class SettingsTest : public QObject {
   void loadedValues();
   void iniTexts_data();
   void iniTexts();
+  void retriesKey_data();
+  void retriesKey();
   void roundTripOfEveryKey();
   void savingKeepsTheFilesOtherLines();
   void minimisedWindowKeepsPlacement();
@@ -165,6 +167,25 @@ void SettingsTest::iniTexts() {
   QCOMPARE(s.DeviceFor(3), com3);
 }
 
+// The re-read count: absent means one read; a count the dialog cannot show falls back.
+void SettingsTest::retriesKey_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("retries");
+  QTest::newRow("absent") << "[PARAMETER]\nFAST=1\n" << 0;
+  QTest::newRow("in range") << "[PARAMETER]\nRETRIES=4\n" << 4;
+  QTest::newRow("highest") << "[parameter]\nretries=9\n" << 9;
+  QTest::newRow("too many") << "[PARAMETER]\nRETRIES=10\n" << 0;
+  QTest::newRow("negative") << "[PARAMETER]\nRETRIES=-2\n" << 0;
+}
+
+void SettingsTest::retriesKey() {
+  QFETCH(QString, text);
+  QFETCH(int, retries);
+  Scratch scratch;
+  scratch.WriteIniText(text);
+  QCOMPARE(LoadSettings(scratch.iniPath(), scratch.exeFolder()).readRetries, retries);
+}
+
 void SettingsTest::roundTripOfEveryKey() {
   Scratch scratch;
   BoxRecorder recorder;
@@ -184,6 +205,7 @@ void SettingsTest::roundTripOfEveryKey() {
       setup.rateList()->setCurrentIndex(1);
       setup.fastBox()->setChecked(false);
       setup.verboseBox()->setChecked(true);
+      setup.retriesList()->setCurrentIndex(3);
       setup.accept();
       return d.result();
     });
@@ -199,6 +221,7 @@ void SettingsTest::roundTripOfEveryKey() {
       {"COMMON/MODE", 2},        {"COMMON/VERBOSE", 1},     {"PARAMETER/BAUDRATE", 1},
       {"PARAMETER/PORT", 11},    {"PARAMETER/DRIVE", 2},    {"PARAMETER/PROTECT", 1},
       {"PARAMETER/MEDIA", 3},    {"PARAMETER/FAST", 0},     {"WINDOW/WIDTH", 640},
+      {"PARAMETER/RETRIES", 3},
       {"WINDOW/HEIGHT", 480}};
   for (const auto& e : expected) QCOMPARE(ini.value(e.key).toString(), QString::number(e.value));
   QCOMPARE(ini.value("FOLDER/OUTPUT").toString(), folder);
@@ -214,6 +237,7 @@ void SettingsTest::roundTripOfEveryKey() {
   QCOMPARE(s.protect, 1);
   QCOMPARE(s.mediaIndex, 3);
   QCOMPARE(s.fast, 0);
+  QCOMPARE(s.readRetries, 3);
   QCOMPARE(s.outputFolder, folder);
   QCOMPARE(s.width, 640);
   QCOMPARE(s.height, 480);
