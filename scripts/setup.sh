@@ -10,6 +10,9 @@ packages=(
   qt6-base-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
+  # Outside references the tests check us against: MAME's floptool reads D88 files,
+  # appstreamcli validates the software-centre metadata.
+  mame-tools appstream
 )
 missing=()
 for p in "${packages[@]}"; do
