@@ -13,20 +13,6 @@ namespace rz::cli {
 
 namespace {
 
-// The form's media list: 自動, 2D, 2DD, 2HD.
-bool MediaIndexOf(const std::string& name, int& index) {
-  static const char* const kNames[] = {"auto", "2d", "2dd", "2hd"};
-  for (int i = 0; i < 4; ++i) {
-    std::string lower;
-    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (lower == kNames[i]) {
-      index = i;
-      return true;
-    }
-  }
-  return false;
-}
-
 // "0-3,37": track numbers and ranges of them, each below `limit`.
 bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad) {
   out.clear();

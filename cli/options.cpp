@@ -184,4 +184,17 @@ std::string WithDiskExtension(const std::string& name) {
   return WithD88Extension(name);
 }
 
+bool MediaIndexOf(const std::string& name, int& index) {
+  static const char* const kNames[] = {"auto", "2d", "2dd", "2hd"};
+  for (int i = 0; i < 4; ++i) {
+    std::string lower;
+    for (char c : name) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == kNames[i]) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace rz::cli

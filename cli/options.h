@@ -77,4 +77,8 @@ std::string DeviceLabel(const LinkOptions& link);
 // ".D88" (in any letter case) gets ".D88" appended.
 std::string WithDiskExtension(const std::string& name);
 
+// A media name of the command line ("auto", "2d", "2dd", "2hd", in any letter case)
+// as the index of the form's media list (自動, 2D, 2DD, 2HD); false for any other.
+bool MediaIndexOf(const std::string& name, int& index);
+
 }  // namespace rz::cli
