@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) into ./build-fuzz and runs
-# each for the given number of seconds (default 60) on its checked-in corpus.
+# each for the given number of seconds (default 60) on its checked-in corpus, as many
+# at a time as there are cores.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,21 +24,40 @@ targets=("$@")
 if ((${#targets[@]} == 0)); then
   for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
-for t in "${targets[@]}"; do
-  corpus=fuzz/corpus/${t%_fuzz}
+# One target per core at a time; each one's lines are printed together when it ends.
+run_target() {
+  local t=$1 corpus=fuzz/corpus/${1%_fuzz} work status=0
   work=$(mktemp -d)
-  seeds=()
+  local seeds=()
   [ -d "$corpus" ] && seeds=("$corpus")
-  echo "-- $t: ${seconds}s"
   # New inputs go to a scratch folder so the checked-in corpus stays small.
-  status=0
   build-fuzz/fuzz/"$t" -max_total_time="$seconds" -print_final_stats=1 "$work" "${seeds[@]}" >"$work.log" 2>&1 || status=$?
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY' "$work.log" || true
-  [ "$status" -eq 0 ] || tail -n 40 "$work.log"
+  {
+    echo "-- $t: ${seconds}s"
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY' "$work.log" || true
+    [ "$status" -eq 0 ] || { tail -n 40 "$work.log"; echo "$t failed (exit $status)"; }
+  } >"$work.out"
   rm -f "$work.log"
   rm -rf "$work"
-  if [ "$status" -ne 0 ]; then
-    echo "$t failed (exit $status)" >&2
-    exit 1
+  cat "$work.out"
+  rm -f "$work.out"
+  return "$status"
+}
+slots=$(nproc)
+pids=()
+names=()
+failed=0
+for t in "${targets[@]}"; do
+  if ((${#pids[@]} >= slots)); then
+    wait "${pids[0]}" || { echo "${names[0]} failed" >&2; failed=1; }
+    pids=("${pids[@]:1}")
+    names=("${names[@]:1}")
   fi
+  run_target "$t" &
+  pids+=($!)
+  names+=("$t")
 done
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || { echo "${names[$i]} failed" >&2; failed=1; }
+done
+exit "$failed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up (scripts/setup.sh) and runs every test: a short run of each fuzz
 # target, the package check (the .deb installed into a clean Debian 12 root, as root
-# only; RZ_SKIP_PACKAGE_CHECK=1 skips it), the whole suite once more under
+# only; RZ_SKIP_PACKAGE_CHECK=1 skips it) beside the whole suite once more under
 # AddressSanitizer + UndefinedBehaviorSanitizer (RZ_SKIP_SANITIZER=1 skips it), then
 # the unit and end-to-end tests against the virtual client and the window's tests
 # offscreen (CTest), whose summary comes last.
@@ -12,15 +12,18 @@ scripts/setup.sh
 echo "== short fuzz runs"
 scripts/fuzz.sh 15
 
-echo "== package check"
+# The package check waits mostly on the network and on dpkg: it runs in the background
+# beside the sanitizer build, and its lines are printed when both are done.
 package_status=0
+package_log=$(mktemp)
+package_pid=
 if [ "${RZ_SKIP_PACKAGE_CHECK:-0}" = 1 ]; then
-  echo "skipped (RZ_SKIP_PACKAGE_CHECK=1)"
+  echo "skipped (RZ_SKIP_PACKAGE_CHECK=1)" >"$package_log"
 elif [ "$(id -u)" -ne 0 ]; then
-  echo "skipped: needs root"
+  echo "skipped: needs root" >"$package_log"
 else
-  # A failed check still lets the tests run; the exit status reports it afterwards.
-  scripts/package-check.sh build || package_status=$?
+  scripts/package-check.sh build >"$package_log" 2>&1 &
+  package_pid=$!
 fi
 
 echo "== sanitizer run (ASan + UBSan, whole suite)"
@@ -31,6 +34,12 @@ else
   # Failures are reported again after the main run, so that its summary stays last.
   scripts/sanitize.sh asan || sanitizer_status=$?
 fi
+
+echo "== package check"
+# A failed check still lets the tests run; the exit status reports it afterwards.
+if [ -n "$package_pid" ]; then wait "$package_pid" || package_status=$?; fi
+cat "$package_log"
+rm -f "$package_log"
 
 echo "== tests"
 ctest --test-dir build --output-on-failure -j 2 --timeout 600
