@@ -9,6 +9,7 @@
 #include "image/d88_check_file.h"
 #include "image/file_io.h"
 #include "image/safe_write.h"
+#include "jobs/file_texts.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {

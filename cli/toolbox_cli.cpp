@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cli/commands.h"
+#include "jobs/file_texts.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {

@@ -50,7 +50,7 @@ trap 'rm -rf "$work"' EXIT
 extract_po "$work/rudazezu2.pot"
 if [ -f po/en.po ]; then
   # (the progress lines end in a carriage return on purpose: gettext's warning on it is dropped)
-  { msgmerge --quiet --update --backup=none --no-wrap --lang=en po/en.po "$work/rudazezu2.pot"
+  { msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching --lang=en po/en.po "$work/rudazezu2.pot"
     msgattrib --no-obsolete --no-wrap -o po/en.po po/en.po; } 2> >(grep -v "escape sequence" >&2)
 else
   # (msginit would fill an English catalogue with the Japanese texts themselves)

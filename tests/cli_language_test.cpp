@@ -95,6 +95,18 @@ TEST(CliLanguageOption, AfterTheCommandToo) {
   EXPECT_NE(r.err.find("Cannot open missing.d88."), std::string::npos) << r.err;
 }
 
+// The file tools' failures are whole texts too, in either language.
+TEST(CliLanguageOption, FileToolFailureInBothLanguages) {
+  TempFolder folder;
+  WriteBytes(folder.File("a.d88"), OneDisk());
+  const CliResult english = RunCli({"--lang", "en", "rename", "a.d88", "--disk", "5", "X"}, folder.path());
+  EXPECT_EQ(english.exitCode, 1);
+  EXPECT_NE(english.err.find("a.d88 has no disk 5 (it holds 1 disks)."), std::string::npos) << english.err;
+  const CliResult japanese = RunCli({"rename", "a.d88", "--disk", "5", "X"}, folder.path());
+  EXPECT_NE(japanese.err.find("a.d88 にディスク 5 はありません (ディスクは 1 枚です)."), std::string::npos)
+      << japanese.err;
+}
+
 TEST(CliLanguageOption, AnotherWordIsAUsageError) {
   for (const std::vector<std::string>& words :
        {std::vector<std::string>{"--lang", "fr", "list", "a.d88"}, {"--lang=", "list", "a.d88"}, {"list", "--lang"}}) {

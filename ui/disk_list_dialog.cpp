@@ -20,6 +20,7 @@
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
 #include "image/sjis.h"
+#include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
 #include "ui/disk_actions.h"
 #include "ui/ids.h"

@@ -9,7 +9,7 @@
         <translation>cannot find where the disk is</translation>
     </message>
     <message>
-        <location filename="../disk_list_dialog.cpp" line="+38"/>
+        <location filename="../disk_list_dialog.cpp" line="+39"/>
         <source>機械語</source>
         <translation>Machine code</translation>
     </message>
