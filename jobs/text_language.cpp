@@ -1,14 +1,16 @@
 #include "jobs/text_language.h"
 
 #include <libintl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace rz {
 
@@ -117,13 +119,6 @@ const char* Translate(const char* source) {
 }
 
 std::string Translate(const std::string& source) { return Translate(source.c_str()); }
-
-}  // namespace rz
-
-#include <cstdarg>
-#include <cstdio>
-
-namespace rz {
 
 std::string TrFormat(const char* format, ...) {
   va_list args;

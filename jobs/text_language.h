@@ -42,10 +42,6 @@ std::string Translate(const std::string& source);
 // where it shows (Translate).
 constexpr const char* N_(const char* source) { return source; }
 
-}  // namespace rz
-
-namespace rz {
-
 // printf into a string with the translated `format` (the conversions of a source
 // text and its translation are the same).
 std::string TrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

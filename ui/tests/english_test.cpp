@@ -29,6 +29,7 @@ class EnglishTest : public QObject {
   void languageSettingIsKept();
   void languageOutsideTheListIsJapanese_data();
   void languageOutsideTheListIsJapanese();
+  void missingTranslationShowsTheSource();
 };
 
 void EnglishTest::mainFormInEnglish() {
@@ -104,6 +105,14 @@ void EnglishTest::languageOutsideTheListIsJapanese() {
   Scratch scratch;
   scratch.WriteIni({"COMMON/LANGUAGE=" + value});
   QCOMPARE(LoadSettings(scratch.iniPath(), scratch.exeFolder()).language, int(kLanguageJapanese));
+}
+
+// A text the translation lacks shows as its Japanese source, in the window and in
+// the log, never as an empty line.
+void EnglishTest::missingTranslationShowsTheSource() {
+  QCOMPARE(QCoreApplication::translate("rz::MainForm", "翻訳にない文"), QString("翻訳にない文"));
+  QCOMPARE(QString(Translate("翻訳にない行")), QString("翻訳にない行"));
+  QCOMPARE(QCoreApplication::translate("rz::MainForm", "実行"), QString("Run"));
 }
 
 }  // namespace rz::test
