@@ -50,8 +50,9 @@ int CmdFiles(const std::vector<std::string>& args) {
   }
   std::printf("disk %d of %s: N88-DISK BASIC (%s), %zu files\n", opened.number, opened.fileName.c_str(),
               dir.layout->name, dir.files.size());
-  std::printf("%s%s%s%s%s\n", PadToWidth(Translate("ﾌｧｲﾙ名"), nameColumn).c_str(), PadToWidth(Translate("種類"), kKindColumn).c_str(),
-              PadToWidth(Translate("属性"), kFlagColumn).c_str(), PadToWidth(Translate("ｸﾗｽﾀ"), kClusterColumn).c_str(), Translate("ﾊﾞｲﾄ"));
+  std::printf("%s%s%s%s%s\n", PadToWidth(Translate("ﾌｧｲﾙ名"), nameColumn).c_str(),
+              PadToWidth(Translate("種類"), kKindColumn).c_str(), PadToWidth(Translate("属性"), kFlagColumn).c_str(),
+              PadToWidth(Translate("ｸﾗｽﾀ"), kClusterColumn).c_str(), Translate("ﾊﾞｲﾄ"));
   bool flagged = false;
   bool damaged = false;
   for (size_t i = 0; i < dir.files.size(); ++i) {

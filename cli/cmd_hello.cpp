@@ -22,8 +22,8 @@ struct HelloResult {
 };
 
 std::string RomList(uint8_t mask) {
-  static const char* const kRoms[] = {Translate("漢字1 (kanji1.rom)"), Translate("漢字2 (kanji2.rom)"), Translate("辞書 (jisyo.rom)"),
-                                      "CD (cdbios.rom)"};
+  static const char* const kRoms[] = {Translate("漢字1 (kanji1.rom)"), Translate("漢字2 (kanji2.rom)"),
+                                      Translate("辞書 (jisyo.rom)"), "CD (cdbios.rom)"};
   std::string list;
   for (int bit = 0; bit < 4; ++bit) {
     if (!(mask & (1 << bit))) continue;

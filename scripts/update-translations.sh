@@ -28,12 +28,12 @@ extract_po() {
     --keyword= --keyword=LogPrint:1 --keyword=TrFormat:1 --keyword=Translate:1 --keyword=N_:1 \
     --keyword=ShowErrorBox:1 --keyword=AskUserText:1 \
     --flag=LogPrint:1:c-format --flag=TrFormat:1:c-format \
-    --package-name=rudazezu2 --no-wrap --sort-by-file -o "$1" $sources 2>/dev/null
+    --package-name=rudazezu2 --no-wrap --sort-by-file --add-location=file -o "$1" $sources 2>/dev/null
 }
 
 # The window: tr() across ui/ (the tools and tests are no part of it).
 extract_ts() {
-  "$lupdate" -silent -no-obsolete -locations relative -source-language ja -target-language en \
+  "$lupdate" -silent -no-obsolete -locations none -source-language ja -target-language en \
     -I . ui/*.cpp ui/*.h -ts "$1"
 }
 
@@ -50,8 +50,10 @@ trap 'rm -rf "$work"' EXIT
 extract_po "$work/rudazezu2.pot"
 if [ -f po/en.po ]; then
   # (the progress lines end in a carriage return on purpose: gettext's warning on it is dropped)
-  { msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching --lang=en po/en.po "$work/rudazezu2.pot"
+  { msgmerge --quiet --update --backup=none --no-wrap --no-fuzzy-matching --add-location=file --lang=en po/en.po "$work/rudazezu2.pot"
     msgattrib --no-obsolete --no-wrap -o po/en.po po/en.po; } 2> >(grep -v "escape sequence" >&2)
+  # No creation date: it would change on every run and clash when branches merge.
+  sed -i '/^"POT-Creation-Date: /d' po/en.po
 else
   # (msginit would fill an English catalogue with the Japanese texts themselves)
   sed -e 's/charset=CHARSET/charset=UTF-8/' -e 's/^"Language: /"Language: en/' "$work/rudazezu2.pot" >po/en.po

@@ -27,8 +27,10 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
           &QWidget::close);
 
   QMenu* modes = menuBar()->addMenu(tr("動作モード(&M)"));
-  const char* const modeItems[kModeCount] = {QT_TRANSLATE_NOOP("rz::MainWindow", "88用システム送信(&B)"), QT_TRANSLATE_NOOP("rz::MainWindow", "ROMファイル受信(&S)"),
-                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ受信(&R)"), QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ送信(&W)"),
+  const char* const modeItems[kModeCount] = {QT_TRANSLATE_NOOP("rz::MainWindow", "88用システム送信(&B)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ROMファイル受信(&S)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ受信(&R)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ送信(&W)"),
                                              QT_TRANSLATE_NOOP("rz::MainWindow", "80用初期ローダ送信(&E)")};
   auto* group = new QActionGroup(this);
   for (int m = 0; m < kModeCount; ++m) {
