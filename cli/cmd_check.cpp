@@ -9,13 +9,15 @@
 #include "image/d88_check_file.h"
 #include "image/file_io.h"
 #include "image/safe_write.h"
+#include "jobs/file_texts.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
 namespace {
 
 std::string Where(const std::string& file, const FileFinding& f) {
-  return f.disk > 0 ? file + ": ディスク " + std::to_string(f.disk) + ": " + f.text : file + ": " + f.text;
+  return f.disk > 0 ? TrFormat("%s: ディスク %d: %s", file.c_str(), f.disk, f.text.c_str()) : file + ": " + f.text;
 }
 
 bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
@@ -47,7 +49,7 @@ int Fail(const std::string& text) {
 
 // Writes the mended copy; it takes its name only when it checks clean.
 int WriteMended(const std::string& in, const std::string& out, bool force, const MendResult& mend) {
-  if (SameFile(in, out)) return Fail(out + " は読み込むファイルそのものです.");
+  if (SameFile(in, out)) return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
   ChangeStopGuard stop;
   SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, stop.flag());
   SafeWriteResult w = writer.Open();
@@ -64,7 +66,7 @@ int WriteMended(const std::string& in, const std::string& out, bool force, const
   if (!again.Clean()) {
     writer.Cancel();
     for (const FileFinding& f : again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
-    return Fail("直せないところが残るため " + out + " は作りませんでした.");
+    return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
   }
   w = writer.Commit();
   if (!w.ok()) {
@@ -72,7 +74,7 @@ int WriteMended(const std::string& in, const std::string& out, bool force, const
     return stop.stopped() ? kExitStopped : kExitFailed;
   }
   for (const FileFinding& f : mend.changes) std::printf("%s\n", Where(out, f).c_str());
-  std::printf("%s を直して %s に書きました.\n", in.c_str(), out.c_str());
+  std::printf(Translate("%s を直して %s に書きました.\n"), in.c_str(), out.c_str());
   return kExitDone;
 }
 
@@ -92,21 +94,22 @@ int CmdCheck(const std::vector<std::string>& args) {
 
   FileIO file;
   if (!file.Open(in, FileIO::ReadOnly)) {
-    return Fail(file.lastError == FileIO::kIsFolder ? in + " はフォルダです." : in + " を開けません.");
+    return Fail(file.lastError == FileIO::kIsFolder ? TrFormat("%s はフォルダです.", in.c_str())
+                                                     : TrFormat("%s を開けません.", in.c_str()));
   }
   const FileCheckReport report = CheckD88File(file);
   for (const FileFinding& f : report.findings) std::printf("%s\n", Where(in, f).c_str());
-  if (report.Clean()) std::printf("%s: ディスク %d 枚, おかしなところはありません.\n", in.c_str(), report.disks);
+  if (report.Clean()) std::printf(Translate("%s: ディスク %d 枚, おかしなところはありません.\n"), in.c_str(), report.disks);
   if (!fix) return report.Clean() ? kExitDone : kExitFailed;
   if (report.Clean()) {
-    std::printf("直すところがないため %s は作りませんでした.\n", out.c_str());
+    std::printf(Translate("直すところがないため %s は作りませんでした.\n"), out.c_str());
     return kExitDone;
   }
   std::vector<uint8_t> bytes;
-  if (!ReadAll(file, bytes)) return Fail(in + " を読み込めません.");
+  if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
   file.Close();
   const MendResult mend = MendD88Bytes(bytes);
-  if (!mend.ok) return Fail(in + " は直せません: " + mend.why);
+  if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), mend.why.c_str()));
   return WriteMended(in, out, parsed.Has("force"), mend);
 }
 

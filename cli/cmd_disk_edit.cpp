@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -23,7 +24,8 @@ int RunEdit(const std::string& command, const std::vector<std::string>& args, si
   ChangeStopGuard stop;
   const ToolboxError e = EditD88File(file, makeEdit(parsed, disk), stop.flag());
   if (!e.ok()) return ReportToolboxError(command, e, file);
-  std::printf("%s のディスク %d %s\n", file.c_str(), disk, doneText);
+  std::printf(Translate(doneText), file.c_str(), disk);
+  std::printf("\n");
   return kExitDone;
 }
 
@@ -37,23 +39,23 @@ int CmdRename(const std::vector<std::string>& args) {
   return RunEdit("rename", args, 1, [](const ParsedArgs& parsed, int disk) -> Edit {
     const std::string name = parsed.positional[1];
     return [disk, name](D88Contents& c) { return RenameDisk(c, disk, name); };
-  }, "の名前を変えました.");
+  }, N_("%s のディスク %d の名前を変えました."));
 }
 
 int CmdProtect(const std::vector<std::string>& args) {
   return RunEdit("protect", args, 0, [](const ParsedArgs&, int disk) { return ProtectEdit(disk, true); },
-                 "をライトプロテクトにしました.");
+                 N_("%s のディスク %d をライトプロテクトにしました."));
 }
 
 int CmdUnprotect(const std::vector<std::string>& args) {
   return RunEdit("unprotect", args, 0, [](const ParsedArgs&, int disk) { return ProtectEdit(disk, false); },
-                 "のライトプロテクトを外しました.");
+                 N_("%s のディスク %d のライトプロテクトを外しました."));
 }
 
 int CmdDelete(const std::vector<std::string>& args) {
   return RunEdit("delete", args, 0, [](const ParsedArgs&, int disk) -> Edit {
     return [disk](D88Contents& c) { return DeleteDisk(c, disk); };
-  }, "を削除しました.");
+  }, N_("%s のディスク %d を削除しました."));
 }
 
 }  // namespace rz::cli

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -35,7 +36,7 @@ int CmdExtract(const std::vector<std::string>& args) {
   ChangeStopGuard stop;
   const ToolboxError e = ExtractD88File(in, disk, out, {parsed.Has("force"), stop.flag()});
   if (!e.ok()) return ReportToolboxError("extract", e);
-  std::printf("%s のディスク %d を %s に取り出しました.\n", in.c_str(), disk, out.c_str());
+  std::printf(Translate("%s のディスク %d を %s に取り出しました.\n"), in.c_str(), disk, out.c_str());
   return kExitDone;
 }
 
@@ -48,8 +49,8 @@ int CmdSplit(const std::vector<std::string>& args) {
   const ToolboxError e = SplitD88File(in, {parsed.Has("force"), stop.flag()}, &written);
   if (!e.ok()) return ReportToolboxError("split", e);
   for (size_t k = 0; k < written.size(); ++k)
-    std::printf("%s のディスク %zu を %s にしました.\n", in.c_str(), k + 1, written[k].c_str());
-  if (written.empty()) std::printf("%s にディスクはありません.\n", in.c_str());
+    std::printf(Translate("%s のディスク %zu を %s にしました.\n"), in.c_str(), k + 1, written[k].c_str());
+  if (written.empty()) std::printf(Translate("%s にディスクはありません.\n"), in.c_str());
   return kExitDone;
 }
 
@@ -65,7 +66,7 @@ int CmdMerge(const std::vector<std::string>& args) {
   ChangeStopGuard stop;
   const ToolboxError e = MergeD88Files(inputs, out, {parsed.Has("force"), stop.flag()});
   if (!e.ok()) return ReportToolboxError("merge", e);
-  std::printf("%zu 個のファイルのディスクを %s にまとめました.\n", inputs.size(), out.c_str());
+  std::printf(Translate("%zu 個のファイルのディスクを %s にまとめました.\n"), inputs.size(), out.c_str());
   return kExitDone;
 }
 

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/n88_disk.h"
 #include "cli/text_width.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -49,8 +50,9 @@ int CmdFiles(const std::vector<std::string>& args) {
   }
   std::printf("disk %d of %s: N88-DISK BASIC (%s), %zu files\n", opened.number, opened.fileName.c_str(),
               dir.layout->name, dir.files.size());
-  std::printf("%s%s%s%s%s\n", PadToWidth("ﾌｧｲﾙ名", nameColumn).c_str(), PadToWidth("種類", kKindColumn).c_str(),
-              PadToWidth("属性", kFlagColumn).c_str(), PadToWidth("ｸﾗｽﾀ", kClusterColumn).c_str(), "ﾊﾞｲﾄ");
+  std::printf("%s%s%s%s%s\n", PadToWidth(Translate("ﾌｧｲﾙ名"), nameColumn).c_str(),
+              PadToWidth(Translate("種類"), kKindColumn).c_str(), PadToWidth(Translate("属性"), kFlagColumn).c_str(),
+              PadToWidth(Translate("ｸﾗｽﾀ"), kClusterColumn).c_str(), Translate("ﾊﾞｲﾄ"));
   bool flagged = false;
   bool damaged = false;
   for (size_t i = 0; i < dir.files.size(); ++i) {
@@ -68,8 +70,8 @@ int CmdFiles(const std::vector<std::string>& args) {
                 PadToWidth(N88KindText(e.kind), kKindColumn).c_str(), PadToWidth(flags, kFlagColumn).c_str(),
                 PadToWidth(std::to_string(e.clusters), kClusterColumn).c_str(), size.c_str());
   }
-  std::printf("空き %d ｸﾗｽﾀ (%lld ﾊﾞｲﾄ)\n", dir.freeClusters, static_cast<long long>(dir.freeBytes));
-  if (flagged) std::printf("(属性: P write-protected, V read-after-write, E encrypted)\n");
+  std::printf(Translate("空き %d ｸﾗｽﾀ (%lld ﾊﾞｲﾄ)\n"), dir.freeClusters, static_cast<long long>(dir.freeBytes));
+  if (flagged) std::printf("%s", Translate("(属性: P write-protected, V read-after-write, E encrypted)\n"));
   for (size_t i = 0; i < dir.files.size(); ++i) {
     for (const std::string& d : dir.files[i].damage) {
       std::printf("%s: %s\n", names[i].c_str(), d.c_str());

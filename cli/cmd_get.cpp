@@ -17,6 +17,7 @@
 #include "image/n88_basic_text.h"
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
+#include "jobs/file_texts.h"
 #include "jobs/log_bridge.h"
 
 namespace rz::cli {

@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_launch.h"
+#include "jobs/text_language.h"
 #include "jobs/log_bridge.h"
 #include "link/client_info.h"
 #include "link/commands.h"
@@ -21,8 +22,8 @@ struct HelloResult {
 };
 
 std::string RomList(uint8_t mask) {
-  static const char* const kRoms[] = {"漢字1 (kanji1.rom)", "漢字2 (kanji2.rom)", "辞書 (jisyo.rom)",
-                                      "CD (cdbios.rom)"};
+  static const char* const kRoms[] = {Translate("漢字1 (kanji1.rom)"), Translate("漢字2 (kanji2.rom)"),
+                                      Translate("辞書 (jisyo.rom)"), "CD (cdbios.rom)"};
   std::string list;
   for (int bit = 0; bit < 4; ++bit) {
     if (!(mask & (1 << bit))) continue;

@@ -14,6 +14,7 @@
 #include "image/d88_file_name.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -76,8 +77,8 @@ int CmdList(const std::vector<std::string>& args) {
     names.push_back(EscapeControls(SjisToUtf8(d.nameBytes)));
     nameColumn = std::max(nameColumn, DisplayWidth(names.back()) + 2);
   }
-  std::printf("%3s  %s%s%s\n", "", PadToWidth("ﾃﾞｨｽｸ名", nameColumn).c_str(),
-              PadToWidth("ﾌﾟﾛﾃｸﾄ", kProtectColumn).c_str(), "ﾒﾃﾞｨｱ");
+  std::printf("%3s  %s%s%s\n", "", PadToWidth(Translate("ﾃﾞｨｽｸ名"), nameColumn).c_str(),
+              PadToWidth(Translate("ﾌﾟﾛﾃｸﾄ"), kProtectColumn).c_str(), Translate("ﾒﾃﾞｨｱ"));
   std::string cutShort;
   for (const auto& d : list.disks) {
     const std::string& diskName = names[static_cast<size_t>(d.number - 1)];

@@ -6,6 +6,7 @@
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
 #include "image/media_codes.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -23,7 +24,7 @@ int CmdExport(const std::vector<std::string>& args) {
   ChangeStopGuard stop;
   const ToolboxError e = ExportRawFile(in, disk, out, {parsed.Has("force"), stop.flag()});
   if (!e.ok()) return ReportToolboxError("export", e);
-  std::printf("%s のディスク %d をベタイメージ %s にしました.\n", in.c_str(), disk, out.c_str());
+  std::printf(Translate("%s のディスク %d をベタイメージ %s にしました.\n"), in.c_str(), disk, out.c_str());
   return kExitDone;
 }
 
@@ -46,7 +47,7 @@ int CmdImport(const std::vector<std::string>& args) {
   ChangeStopGuard stop;
   const ToolboxError e = ImportRawFile(in, code, parsed.Value("name"), out, {parsed.Has("force"), stop.flag()});
   if (!e.ok()) return ReportToolboxError("import", e);
-  std::printf("ベタイメージ %s を %s のディスクにしました.\n", in.c_str(), out.c_str());
+  std::printf(Translate("ベタイメージ %s を %s のディスクにしました.\n"), in.c_str(), out.c_str());
   return kExitDone;
 }
 

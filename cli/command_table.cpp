@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
+#include "jobs/text_language.h"
 #include "rz_version.h"
 
 namespace rz::cli {
@@ -325,6 +326,11 @@ void PrintProgramHelp(FILE* to) {
   DescribeOptions(parser, kCommands.front());
   std::fprintf(to, "\n%s\n", LineOptionsHelp(parser).c_str());
   std::fprintf(to,
+               "Language:\n"
+               "  --lang en|ja|auto  the language of the messages, before or after the\n"
+               "                     command (default ja; auto follows LANGUAGE,\n"
+               "                     LC_MESSAGES and LANG)\n\n");
+  std::fprintf(to,
                "Exit status: 0 done, 1 failed, refused or cancelled, 2 bad usage,\n"
                "130 stopped by Ctrl-C (a second Ctrl-C quits at once).\n");
 }
@@ -366,8 +372,41 @@ int ParseCommandArgs(const std::string& command, const std::vector<std::string>&
   return -1;
 }
 
+// Takes --lang WORD / --lang=WORD out of the words (anywhere before "--") and
+// chooses the language of every later text; Japanese when it is not given.
+// False with `error` set on a bad or missing word.
+bool TakeLanguageOption(std::vector<std::string>& words, std::string& error) {
+  std::optional<LanguageChoice> choice = LanguageChoice::Japanese;
+  for (size_t i = 0; i < words.size();) {
+    if (words[i] == "--") break;
+    std::string word;
+    if (words[i] == "--lang") {
+      if (i + 1 >= words.size()) {
+        error = "--lang needs a value: en, ja or auto";
+        return false;
+      }
+      word = words[i + 1];
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i), words.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    } else if (words[i].rfind("--lang=", 0) == 0) {
+      word = words[i].substr(7);
+      words.erase(words.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+      continue;
+    }
+    choice = ParseLanguageChoice(word);
+    if (!choice) {
+      error = "--lang: '" + word + "' is not en, ja or auto";
+      return false;
+    }
+  }
+  UseLanguage(Resolve(*choice));
+  return true;
+}
+
 int Main(int argc, char** argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  if (std::string error; !TakeLanguageOption(words, error)) return UsageError("", error);
   if (words.empty()) {
     PrintProgramHelp(stderr);
     return kExitUsage;

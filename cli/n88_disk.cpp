@@ -7,6 +7,7 @@
 #include "image/d88_check.h"
 #include "image/file_io.h"
 #include "image/pc88_text.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -48,7 +49,7 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
     const size_t close = error.rfind(')');
     const std::string cause =
         open != std::string::npos && close > open ? error.substr(open + 1, close - open - 1) : error;
-    std::fprintf(stderr, "rudazezu2-cli: %s: ディスク %d には N88-DISK BASIC のファイルシステムがありません (%s)\n",
+    std::fprintf(stderr, Translate("rudazezu2-cli: %s: ディスク %d には N88-DISK BASIC のファイルシステムがありません (%s)\n"),
                  cmd, out.number, cause.c_str());
     return kExitFailed;
   }

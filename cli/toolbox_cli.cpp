@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "cli/commands.h"
+#include "jobs/file_texts.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
@@ -15,10 +18,13 @@ namespace {
 // Set from the signal handler: a lock-free atomic store is safe there.
 std::atomic<bool> changeStop{false};
 
+// The note the handler writes, translated before the handler is installed (the
+// handler may only write it).
+const char* stopNote = "";
+
 void OnChangeStop(int) {
   changeStop.store(true);
-  static const char text[] = "\nrudazezu2-cli: 中止します (元のファイルはそのままです)\n";
-  ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+  ssize_t ignored = ::write(STDERR_FILENO, stopNote, std::strlen(stopNote));
   (void)ignored;
 }
 
@@ -52,6 +58,7 @@ bool ReadDiskNumber(const std::string& command, const ParsedArgs& parsed, int& d
 ChangeStopGuard::ChangeStopGuard() {
   static_assert(std::atomic<bool>::is_always_lock_free);
   changeStop.store(false);
+  stopNote = Translate("\nrudazezu2-cli: 中止します (元のファイルはそのままです)\n");
   struct sigaction sa {};
   sa.sa_handler = OnChangeStop;
   sigemptyset(&sa.sa_mask);

@@ -54,15 +54,6 @@ bool ReadFully(FileIO& file, uint8_t* buffer, size_t n) {
   return true;
 }
 
-std::string TrackList(const std::vector<int>& tracks) {
-  std::string text;
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(tracks[i]);
-  }
-  return text;
-}
-
 }  // namespace
 
 ToolboxError DamageOf(const D88Contents& contents, int disk) {
@@ -226,35 +217,6 @@ ToolboxError DeleteDisk(D88Contents& contents, int disk) {
   }
   contents.damaged = left;
   return {};
-}
-
-std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileName) {
-  const std::string& f = fileName.empty() ? error.file : fileName;
-  switch (error.fault) {
-    case ToolboxFault::None: return f + ": 正常です.";
-    case ToolboxFault::CannotOpen: return f + " を開けません.";
-    case ToolboxFault::CannotRead: return f + " を読み込めません.";
-    case ToolboxFault::NotD88: return f + " は D88 ファイルではありません.";
-    case ToolboxFault::DamagedChain:
-      return f + " はディスク " + std::to_string(error.disk) + " の後ろが壊れています.";
-    case ToolboxFault::TruncatedDisk:
-      return f + " のディスク " + std::to_string(error.disk) + " は途中で切れています.";
-    case ToolboxFault::DiskOutOfRange:
-      return f + " にディスク " + std::to_string(error.disk) + " はありません (ディスクは " +
-             std::to_string(error.count) + " 枚です).";
-    case ToolboxFault::NameNotEncodable: return "ディスク名にシフトJISで表せない文字があります.";
-    case ToolboxFault::DamagedDisk:
-      return f + " のディスク " + std::to_string(error.disk) + " が壊れています (" + error.detail + ").";
-    case ToolboxFault::NotUniform:
-      return f + " のディスク " + std::to_string(error.disk) +
-             " はトラックの形式がそろっていないためベタイメージにできません (トラック " + TrackList(error.tracks) +
-             ")." + (error.detail.empty() ? "" : "\n" + error.detail);
-    case ToolboxFault::RawSizeUnknown:
-      return f + " の大きさ (" + std::to_string(error.count) + " バイト) はこのメディアのベタイメージにありません.";
-    case ToolboxFault::SameFile: return f + " は読み込むファイルそのものです.";
-    case ToolboxFault::WriteFailed: return SafeWriteFaultText(error.write, f);
-  }
-  return f + ": 不明なエラーです.";
 }
 
 }  // namespace rz

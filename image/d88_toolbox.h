@@ -41,9 +41,8 @@ struct ToolboxError {
   bool ok() const { return fault == ToolboxFault::None; }
 };
 
-// A line for the user (Japanese) naming the file (`fileName`, else error.file) and
-// what is wrong.
-std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileName = {});
+// The line for the user that names the file and what is wrong: ToolboxErrorText in
+// jobs/file_texts.h (it is translated).
 
 // The disks of a D88 file. `tail` is an unfinished disk after the chain (a
 // reception that did not end); it is not a disk, but edits keep it as it is.

@@ -173,19 +173,4 @@ SafeWriteResult WriteFileSafely(const std::string& target, const std::vector<uin
   return r;
 }
 
-std::string SafeWriteFaultText(const SafeWriteResult& result, const std::string& target) {
-  const std::string cause = result.error != 0 ? std::string(" (") + std::strerror(result.error) + ")" : "";
-  switch (result.fault) {
-    case SafeWriteFault::None: return target + " に書き込みました.";
-    case SafeWriteFault::TargetMissing: return target + " がありません" + cause + ".";
-    case SafeWriteFault::OutputExists: return target + " はすでにあります.";
-    case SafeWriteFault::CannotCreate: return target + " のフォルダに書き込めません" + cause + ".";
-    case SafeWriteFault::WriteFailed: return target + " を書き込めませんでした" + cause + ". 元のファイルはそのままです.";
-    case SafeWriteFault::RenameFailed: return target + " を置き換えられませんでした" + cause + ". 元のファイルはそのままです.";
-    case SafeWriteFault::Stopped: return "中止しました. " + target + " はそのままです.";
-    case SafeWriteFault::NotOpen: return target + " を書き込めませんでした.";
-  }
-  return target + " を書き込めませんでした.";
-}
-
 }  // namespace rz

@@ -72,7 +72,7 @@ class SafeFileWriter {
 SafeWriteResult WriteFileSafely(const std::string& target, const std::vector<uint8_t>& bytes,
                                 SafeFileWriter::Mode mode, const std::atomic<bool>* stop = nullptr);
 
-// A line for the user (Japanese) that names the file and the cause.
-std::string SafeWriteFaultText(const SafeWriteResult& result, const std::string& target);
+// The line for the user that names the file and the cause: SafeWriteFaultText in
+// jobs/file_texts.h (it is translated).
 
 }  // namespace rz

@@ -21,6 +21,7 @@
 #include "jobs/track_rereads.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -244,7 +245,7 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
-    if (prompt.Ask("PC88 のドライブ " + std::to_string(drive + 1) + " にディスクを入れてキーを押してください.\n") !=
+    if (prompt.Ask(TrFormat("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1)) !=
         Answer::Ok)
       return false;
   }

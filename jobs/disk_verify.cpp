@@ -6,6 +6,7 @@
 #include "jobs/log_bridge.h"
 #include "jobs/stop_note.h"
 #include "link/peer_link.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -13,11 +14,11 @@ namespace {
 
 const char* MismatchText(SectorMismatch why) {
   switch (why) {
-    case SectorMismatch::Missing: return "読み戻せません(IDが見つかりません)";
-    case SectorMismatch::ReadError: return "読み戻しでエラーが出ました";
-    case SectorMismatch::Size: return "サイズが違います";
-    case SectorMismatch::DeletedMark: return "削除マークが違います";
-    case SectorMismatch::Data: return "データが違います";
+    case SectorMismatch::Missing: return Translate("読み戻せません(IDが見つかりません)");
+    case SectorMismatch::ReadError: return Translate("読み戻しでエラーが出ました");
+    case SectorMismatch::Size: return Translate("サイズが違います");
+    case SectorMismatch::DeletedMark: return Translate("削除マークが違います");
+    case SectorMismatch::Data: return Translate("データが違います");
     case SectorMismatch::None: break;
   }
   return "";

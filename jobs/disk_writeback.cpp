@@ -18,6 +18,7 @@
 #include "jobs/track_events.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -50,7 +51,7 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
 }
 
 std::string InsertPrompt(int drive) {
-  return "PC88 のドライブ " + std::to_string(drive + 1) + " に新しいディスクを入れてキーを押してください.\n";
+  return TrFormat("PC88 のドライブ %d に新しいディスクを入れてキーを押してください.\n", drive + 1);
 }
 
 static_assert(kMostSectorsWritten == kMaxTrackSectors && kMostTrackDataWritten == kTrackDataSize,
@@ -59,18 +60,18 @@ static_assert(kMostSectorsWritten == kMaxTrackSectors && kMostTrackDataWritten =
 // Why a disk cannot be written back, as a line of the log.
 std::string FaultText(const DiskProblem& p) {
   switch (p.fault) {
-    case DiskFault::HeaderCut: return "ヘッダが途中で切れています";
-    case DiskFault::Unfinished: return "受信が終わっていないディスクです";
-    case DiskFault::SizeNotPossible: return "ディスクのサイズ " + std::to_string(p.value) + " はありえない値です";
-    case DiskFault::FileEndsInsideDisk: return "ファイルがディスクの途中で終わっています";
-    case DiskFault::TrackInHeader: return "トラック " + std::to_string(p.track) + " の位置がヘッダの中を指しています";
-    case DiskFault::TrackOutsideDisk: return "トラック " + std::to_string(p.track) + " の位置がディスクの外を指しています";
+    case DiskFault::HeaderCut: return Translate("ヘッダが途中で切れています");
+    case DiskFault::Unfinished: return Translate("受信が終わっていないディスクです");
+    case DiskFault::SizeNotPossible: return TrFormat("ディスクのサイズ %u はありえない値です", p.value);
+    case DiskFault::FileEndsInsideDisk: return Translate("ファイルがディスクの途中で終わっています");
+    case DiskFault::TrackInHeader: return TrFormat("トラック %d の位置がヘッダの中を指しています", p.track);
+    case DiskFault::TrackOutsideDisk: return TrFormat("トラック %d の位置がディスクの外を指しています", p.track);
     case DiskFault::SectorCountNotPossible:
-      return "トラック " + std::to_string(p.track) + " のセクタ数 " + std::to_string(p.value) + " はありえない値です";
+      return TrFormat("トラック %d のセクタ数 %u はありえない値です", p.track, p.value);
     case DiskFault::RecordPastDiskEnd:
-      return "トラック " + std::to_string(p.track) + " のセクタがディスクの終わりを越えています";
+      return TrFormat("トラック %d のセクタがディスクの終わりを越えています", p.track);
     case DiskFault::RunsIntoNextTrack:
-      return "トラック " + std::to_string(p.track) + " のセクタが次のトラックに重なっています";
+      return TrFormat("トラック %d のセクタが次のトラックに重なっています", p.track);
   }
   return "";
 }

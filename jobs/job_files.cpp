@@ -7,6 +7,7 @@
 
 #include "image/file_io.h"
 #include "jobs/log_bridge.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -19,7 +20,7 @@ std::string SystemReason(int err) {
 std::string OpenFailureReason(const FileIO& file, int err) {
   // The lock that keeps two jobs off one file fails with EWOULDBLOCK, whose words say
   // nothing about the cause.
-  if (file.lastError == FileIO::kInUse) return "ほかのプログラムが使用中です";
+  if (file.lastError == FileIO::kInUse) return Translate("ほかのプログラムが使用中です");
   return SystemReason(err);
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "jobs/text_language.h"
+
 namespace rz {
 
 std::atomic<bool> verboseOn{false};
@@ -47,7 +49,8 @@ int LogPrint(const char* format, ...) {
   char buffer[kLogTextSize];
   va_list args;
   va_start(args, format);
-  int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  // The format as a whole is the text to translate: its conversions stay the same.
+  int n = std::vsnprintf(buffer, sizeof buffer, Translate(format), args);
   va_end(args);
   if (n < 0) buffer[0] = '\0';
   std::string text(buffer);  // vsnprintf cuts an overlong text at the buffer's end
@@ -81,7 +84,7 @@ Answer AskUser() {
 Answer AskUserText(const std::string& text) {
   if (StopRequested()) return Answer::Cancel;
   LogReceiver* target = logTarget.load();
-  return target ? target->Ask(text) : Answer::Cancel;
+  return target ? target->Ask(Translate(text)) : Answer::Cancel;
 }
 
 bool AnswersAutomatically() {
@@ -90,7 +93,7 @@ bool AnswersAutomatically() {
 }
 
 void ShowErrorBox(const std::string& text) {
-  if (LogReceiver* target = logTarget.load()) target->ShowError(text);
+  if (LogReceiver* target = logTarget.load()) target->ShowError(Translate(text));
 }
 
 void PostJobEnd() {

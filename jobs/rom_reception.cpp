@@ -8,6 +8,7 @@
 #include "image/file_io.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
+#include "jobs/text_language.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 
@@ -100,7 +101,7 @@ bool PeerLink::ReceiveRoms() {
       const int size = halfDiskRom ? kSmallDiskRomSize : kRomBlockSize;
       errno = 0;
       if (file.Write(block.data(), size) != size) {
-        const std::string reason = errno != 0 ? SystemReason(errno) : std::string("書き込みが途中で止まりました");
+        const std::string reason = errno != 0 ? SystemReason(errno) : std::string(Translate("書き込みが途中で止まりました"));
         LogPrint("\n%s に書き込めません. %s\n", tempName.c_str(), reason.c_str());
         Discard(file, tempName);
         return false;

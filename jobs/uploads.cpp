@@ -14,6 +14,7 @@
 #include "image/file_io.h"
 #include "jobs/log_bridge.h"
 #include "link/sio.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -30,8 +31,8 @@ struct UploadKind {
 
 const UploadKind kClientUpload = {
     "pelko2.bas",
-    "88 にプログラムを転送します。\n88 で load \"COM:N81X\" というコマンドを実行してください。\n\nよろしいですか ?",
-    "PELKO2.BASが見つかりません.\n",
+    N_("88 にプログラムを転送します。\n88 で load \"COM:N81X\" というコマンドを実行してください。\n\nよろしいですか ?"),
+    N_("PELKO2.BASが見つかりません.\n"),
     512,
     0,
     nullptr,
@@ -39,11 +40,11 @@ const UploadKind kClientUpload = {
 
 const UploadKind kLoaderUpload = {
     "mivota.bas",
-    "80mkII/SR に初期ローダ\"MIVOTA.BAS\"を転送します。\n80mkII/SR で width 80:term a,0,1,0 というコマンドを実行してください。\n\nよろしいですか ?",
-    "MIVOTA.BASが見つかりません.\n",
+    N_("80mkII/SR に初期ローダ\"MIVOTA.BAS\"を転送します。\n80mkII/SR で width 80:term a,0,1,0 というコマンドを実行してください。\n\nよろしいですか ?"),
+    N_("MIVOTA.BASが見つかりません.\n"),
     1,
     17,
-    "GRPH+B，カーソル上 9回，RETURN 8回をキー入力してください.\n",
+    N_("GRPH+B，カーソル上 9回，RETURN 8回をキー入力してください.\n"),
 };
 
 constexpr int kChunkSize = 512;
@@ -62,7 +63,7 @@ bool Upload(const UploadKind& kind, int port, int rate, const std::string& devic
   const int64_t size = file.Tell();
   if (size <= 0) {
     if (fileName.empty())
-      LogPrint("%s", kind.missingText);
+      LogPrint("%s", Translate(kind.missingText));
     else
       LogPrint("%sが見つかりません.\n", fileName.c_str());
     return false;
@@ -93,7 +94,7 @@ bool Upload(const UploadKind& kind, int port, int rate, const std::string& devic
     if (kind.pauseMillis > 0) std::this_thread::sleep_for(std::chrono::milliseconds(kind.pauseMillis));
   }
   LogPrint("完了しました.\n");
-  if (kind.extraEndLine) LogPrint("%s", kind.extraEndLine);
+  if (kind.extraEndLine) LogPrint("%s", Translate(kind.extraEndLine));
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "jobs/log_bridge.h"
+#include "jobs/text_language.h"
 
 namespace rz {
 
@@ -138,19 +139,19 @@ std::string OpenFailureText(const std::string& device, int error) {
     case ENODEV:
     case ENXIO:
     case ENOTDIR:
-      return "デバイス " + device + " がありません.";
+      return TrFormat("デバイス %s がありません.", device.c_str());
     case EACCES:
     case EPERM:
     case EROFS:
-      return "デバイス " + device + " を使う権限がありません.";
+      return TrFormat("デバイス %s を使う権限がありません.", device.c_str());
     case EBUSY:
     case EWOULDBLOCK:
-      return "デバイス " + device + " はほかのプログラムが使用中です.";
+      return TrFormat("デバイス %s はほかのプログラムが使用中です.", device.c_str());
     case ENOTTY:
     case EISDIR:
-      return device + " はシリアルポートではありません.";
+      return TrFormat("%s はシリアルポートではありません.", device.c_str());
     default:
-      return "デバイス " + device + " を開けません(" + std::strerror(error) + ").";
+      return TrFormat("デバイス %s を開けません(%s).", device.c_str(), std::strerror(error));
   }
 }
 
@@ -160,7 +161,7 @@ int sio::Open(int port, int rate, const std::string& device) {
   if (IsOpen()) Close();
   openFailure_.clear();
   if (port < 1) {
-    openFailure_ = "ポート番号 " + std::to_string(port) + " はありません(1〜256).";
+    openFailure_ = TrFormat("ポート番号 %d はありません(1〜256).", port);
     return kBadPortNumber;
   }
   device_ = device.empty() ? DefaultDevicePath(port) : device;

@@ -61,6 +61,7 @@ for f in ./usr/bin/rudazezu2 ./usr/bin/rudazezu2-cli ./usr/bin/rudazezu2-sim \
          ./usr/share/man/ja/man1/rudazezu2-cli.1.gz \
          ./usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml \
          ./usr/share/bash-completion/completions/rudazezu2-cli \
+         ./usr/share/locale/en/LC_MESSAGES/rudazezu2.mo \
          ./usr/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules; do
   grep -qxF "$f" <<<"$files" || { echo "package-check: FAIL: $f missing from the package" >&2; exit 1; }
 done
@@ -86,6 +87,9 @@ kill -TERM $sim; wait $sim
 echo "\$ rudazezu2-cli list fixture.D88"
 rudazezu2-cli list fixture.D88 | tee list.out
 grep -q "SAMPLE" list.out
+echo "\$ rudazezu2-cli --lang en list fixture.D88   (the English catalogue)"
+rudazezu2-cli --lang en list fixture.D88 | tee list_en.out
+grep -q "Disk name" list_en.out
 echo "\$ rudazezu2-cli read copy --name COPY --device ./pc88 --yes   (against rudazezu2-sim)"
 rudazezu2-sim --link ./pc88 >sim2.out 2>&1 &
 sim=$!

@@ -5,7 +5,8 @@
 # own, drives it), and saves
 # main_window_job.png, main_window_done.png, track_map.png (the map after the read,
 # with a cell's tooltip), verify.png (after the verified write-back),
-# settings_dialog.png and disk_list.png into docs/screenshots/.
+# settings_dialog.png and disk_list.png into docs/screenshots/, and
+# main_window_job_en.png (the window in English).
 #   scripts/screenshots.sh [build-folder]     (default: build-ui, then build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,10 +38,12 @@ done
 # The window keeps its INI file beside its executable: run a copy in the scratch folder.
 mkdir -p "$tmp/bin" "$tmp/work"
 cp "$build/ui/rudazezu2-screenshots" "$tmp/bin/"
+write_ini() {  # write_ini LANGUAGE WORK-FOLDER
 cat >"$tmp/bin/RUDAZEZU2.INI" <<INI
 [COMMON]
 MODE=2
 VERBOSE=0
+LANGUAGE=$1
 [PARAMETER]
 BAUDRATE=1
 PORT=0
@@ -51,10 +54,18 @@ TOP=30
 WIDTH=560
 HEIGHT=520
 [FOLDER]
-OUTPUT=$tmp/work/
+OUTPUT=$2
 [PORTS]
 COM1=$device
 INI
+}
 
+write_ini 0 "$tmp/work/"
 xvfb-run -a -s "-screen 0 1024x768x24" "$tmp/bin/rudazezu2-screenshots" "$out"
+# The same job in English (the 言語 setting): its first picture is
+# main_window_job_en.png.
+mkdir -p "$tmp/work-en" "$tmp/en"
+write_ini 1 "$tmp/work-en/"
+xvfb-run -a -s "-screen 0 1024x768x24" "$tmp/bin/rudazezu2-screenshots" "$tmp/en"
+cp "$tmp/en/main_window_job.png" "$out/main_window_job_en.png"
 ls -l "$out"

@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev libserialport-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev
+  # The English catalogues: msgfmt/xgettext (po/en.po) and lrelease/lupdate (the window's .ts).
+  gettext qt6-l10n-tools python3
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
   # Outside references the tests check us against: MAME's floptool reads D88 files,

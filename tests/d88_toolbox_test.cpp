@@ -15,6 +15,7 @@
 #include "image/d88_toolbox.h"
 #include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
+#include "jobs/file_texts.h"
 #include "support/d88_builder.h"
 #include "support/work_folder.h"
 

@@ -158,5 +158,16 @@ TEST_F(InstallLayout, DesktopConventionsAreWhereTheSystemLooks) {
       << page.substr(0, page.find('\n'));
 }
 
+// The English catalogue goes where gettext looks below the prefix, and the installed
+// program finds it there (beside itself: ../share/locale).
+TEST_F(InstallLayout, EnglishCatalogueIsInstalledUnderTheLocaleFolder) {
+  const std::string mo = prefix_ + "/share/locale/en/LC_MESSAGES/rudazezu2.mo";
+  ASSERT_TRUE(Exists(mo)) << mo;
+  EXPECT_EQ(ReadText(mo), ReadText(BuildFolder() + "/locale/en/LC_MESSAGES/rudazezu2.mo"));
+  const std::string out = Capture("'" + prefix_ + "/bin/rudazezu2-cli' --lang en check '" + folder_->File("none.d88") +
+                                  "' 2>&1");
+  EXPECT_NE(out.find("Cannot open"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace rz::test

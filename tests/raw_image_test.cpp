@@ -16,6 +16,7 @@
 #include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/raw_image.h"
+#include "jobs/file_texts.h"
 #include "support/d88_builder.h"
 #include "support/work_folder.h"
 

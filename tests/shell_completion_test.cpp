@@ -66,7 +66,7 @@ TEST(ShellCompletion, OffersEachCommandsOptionsAsItsHelpNamesThem) {
 }
 
 TEST(ShellCompletion, OffersTheCommandsFirst) {
-  Words expected = {"--help", "--version"};
+  Words expected = {"--help", "--version", "--lang"};
   for (const cli::CommandInfo& command : cli::Commands()) expected.insert(command.name);
   EXPECT_EQ(Complete("rudazezu2-cli "), expected);
   EXPECT_EQ(Complete("rudazezu2-cli up"), (Words{"upload-client", "upload-loader"}));
@@ -84,6 +84,8 @@ TEST(ShellCompletion, OffersValuesAndImageFiles) {
       {"rudazezu2-cli list g", {"games.D88"}},
       {"rudazezu2-cli hello ", {}},
       {"rudazezu2-cli hello --rate ", {"9600", "19200"}},
+      {"rudazezu2-cli --lang ", {"en", "ja", "auto"}},
+      {"rudazezu2-cli --lang en read ", {"games.D88", "old.d88", "disks"}},
       {"rudazezu2-cli read x.D88 --media 2", {"2d", "2dd", "2hd"}},
       {"rudazezu2-cli write x.D88 --drive ", {"1", "2"}},
       {"rudazezu2-cli roms --out ", {"disks"}},

@@ -48,6 +48,8 @@ AppSettings LoadSettings(const QString& iniPath, const QString& exeFolder) {
       CutToCharacters(ini.Value("FOLDER", "OUTPUT").value_or(exeFolder), kPathFieldLimit);
   // The mode indexes the five mode texts; anything else starts in mode 0.
   if (s.mode < 0 || s.mode >= kModeCount) s.mode = 0;
+  s.language = ini.IntValue("COMMON", "LANGUAGE", 0);
+  if (s.language != 1) s.language = 0;  // Japanese unless English is asked for
 
   for (const auto& [key, device] : ini.Entries("PORTS")) {
     if (!key.startsWith("COM", Qt::CaseInsensitive)) continue;
@@ -68,6 +70,7 @@ bool SaveSettings(const QString& iniPath, const AppSettings& s, bool saveWindow)
       {"PARAMETER", "RETRIES", s.readRetries}};
   for (const auto& n : numbers) ini.SetValue(n.section, n.key, QString::number(n.value));
   ini.SetValue("FOLDER", "OUTPUT", s.outputFolder);
+  ini.SetValue("COMMON", "LANGUAGE", QString::number(s.language));
   if (saveWindow) {
     ini.SetValue("WINDOW", "LEFT", QString::number(s.left));
     ini.SetValue("WINDOW", "TOP", QString::number(s.top));

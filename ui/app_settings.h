@@ -24,6 +24,7 @@ struct AppSettings {
   QString outputFolder;
   // COM port number -> device path, for the numbers the user has tied to a device.
   QMap<int, QString> portDevices;
+  int language = 0;      // 0 日本語, 1 English (takes effect at the next start)
 
   // Both WIDTH and HEIGHT were saved.
   bool HasPlacement() const { return width != -1 && height != -1; }

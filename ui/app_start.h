@@ -12,4 +12,12 @@ void SetUpApplication();
 // The executable's folder and the settings file that goes with it.
 AppPaths DefaultAppPaths();
 
+// The languages of the settings' 言語 row, as kept in the INI (COMMON/LANGUAGE).
+enum AppLanguage { kLanguageJapanese = 0, kLanguageEnglish = 1 };
+
+// Shows the window's texts (the Qt translation) and the core's log lines (the gettext
+// catalogue) in `language` from now on; Japanese needs nothing. Call once, before the
+// first window is built: texts already shown do not change.
+void UseAppLanguage(int language);
+
 }  // namespace rz

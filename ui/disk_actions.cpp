@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "ui/disk_actions.h"
 
 #include <cstring>
@@ -98,7 +100,7 @@ ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out) {
   std::string why;
   if (!LocateDisk(file, disk)) {
     e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
-    e.detail = "ディスクの位置が分かりません";
+    e.detail = QCoreApplication::translate("rz::DiskListDialog", "ディスクの位置が分かりません").toStdString();
   } else if (!ReadDiskTracks(file, out, why)) {
     e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
     e.detail = why;

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "ui/disk_list_dialog.h"
 
 #include <QFileDialog>
@@ -18,6 +20,7 @@
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
 #include "image/sjis.h"
+#include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
 #include "ui/disk_actions.h"
 #include "ui/ids.h"
@@ -33,7 +36,7 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 QString KindText(N88Kind kind) {
   switch (kind) {
     case N88Kind::Basic: return "BASIC";
-    case N88Kind::MachineCode: return "機械語";
+    case N88Kind::MachineCode: return QCoreApplication::translate("rz::DiskListDialog", "機械語");
     case N88Kind::Ascii: break;
   }
   return "ASCII";
@@ -41,9 +44,9 @@ QString KindText(N88Kind kind) {
 
 QString FlagsText(const N88Entry& e) {
   QStringList flags;
-  if (e.writeProtected) flags << "保護";
-  if (e.readAfterWrite) flags << "ﾍﾞﾘﾌｧｲ";
-  if (e.encrypted) flags << "暗号化";
+  if (e.writeProtected) flags << QCoreApplication::translate("rz::DiskListDialog", "保護");
+  if (e.readAfterWrite) flags << QCoreApplication::translate("rz::DiskListDialog", "ﾍﾞﾘﾌｧｲ");
+  if (e.encrypted) flags << QCoreApplication::translate("rz::DiskListDialog", "暗号化");
   return flags.join(' ');
 }
 
@@ -92,14 +95,14 @@ DiskListDialog::DiskListDialog(int mode, int selectedNumber, FileIO& file, const
 }
 
 void DiskListDialog::Build() {
-  setWindowTitle("ディスクイメージ一覧");
+  setWindowTitle(tr("ディスクイメージ一覧"));
   list_ = new QTreeWidget(this);
   list_->setProperty("controlId", kIdcDiskList);
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setAllColumnsShowFocus(true);
-  list_->setHeaderLabels({"", "ﾃﾞｨｽｸ名", "ﾌﾟﾛﾃｸﾄ", "ﾒﾃﾞｨｱ"});
+  list_->setHeaderLabels({"", tr("ﾃﾞｨｽｸ名"), tr("ﾌﾟﾛﾃｸﾄ"), tr("ﾒﾃﾞｨｱ")});
   // Column widths scale with the font (20, 140, 50, 50 pixels at the original size).
   const int unit = fontMetrics().averageCharWidth();
   const int widths[] = {unit * 4, unit * 22, unit * 8, unit * 8};
@@ -107,12 +110,12 @@ void DiskListDialog::Build() {
   list_->setMinimumWidth(unit * 44);
 
   // The disk actions, on the selected disk.
-  auto* rename = Button("名前変更...", this);
-  auto* protect = Button("ﾌﾟﾛﾃｸﾄ", this);
-  auto* unprotect = Button("ﾌﾟﾛﾃｸﾄ解除", this);
-  auto* remove = Button("削除", this);
-  auto* extract = Button("抽出...", this);
-  auto* exportRaw = Button("RAW出力...", this);
+  auto* rename = Button(tr("名前変更..."), this);
+  auto* protect = Button(tr("ﾌﾟﾛﾃｸﾄ"), this);
+  auto* unprotect = Button(tr("ﾌﾟﾛﾃｸﾄ解除"), this);
+  auto* remove = Button(tr("削除"), this);
+  auto* extract = Button(tr("抽出..."), this);
+  auto* exportRaw = Button(tr("RAW出力..."), this);
   diskButtons_ = {rename, protect, unprotect, remove, extract, exportRaw};
   connect(rename, &QPushButton::clicked, this, &DiskListDialog::RenameSelected);
   connect(protect, &QPushButton::clicked, this, [this] { ProtectSelected(true); });
@@ -130,12 +133,12 @@ void DiskListDialog::Build() {
   files_->setRootIsDecorated(false);
   files_->setSelectionMode(QAbstractItemView::SingleSelection);
   files_->setAllColumnsShowFocus(true);
-  files_->setHeaderLabels({"ﾌｧｲﾙ名", "種類", "属性", "ｻｲｽﾞ"});
+  files_->setHeaderLabels({tr("ﾌｧｲﾙ名"), tr("種類"), tr("属性"), tr("ｻｲｽﾞ")});
   files_->setColumnWidth(0, unit * 14);
   filesNote_ = new QLabel(filesPage);
   filesNote_->setWordWrap(true);
-  auto* save = Button("保存...", filesPage);
-  textButton_ = Button("ﾃｷｽﾄで保存...", filesPage);
+  auto* save = Button(tr("保存..."), filesPage);
+  textButton_ = Button(tr("ﾃｷｽﾄで保存..."), filesPage);
   fileButtons_ = {save, textButton_};
   connect(save, &QPushButton::clicked, this, [this] { SaveSelectedFile(false); });
   connect(textButton_, &QPushButton::clicked, this, [this] { SaveSelectedFile(true); });
@@ -161,12 +164,12 @@ void DiskListDialog::Build() {
   connect(trackMap_, &TrackMapWidget::trackDoubleClicked, this, [this](int t) { ShowSectors(t, 0); });
 
   tabs_ = new QTabWidget(this);
-  tabs_->addTab(filesPage, "ﾌｧｲﾙ");
-  tabs_->addTab(trackMap_, "ﾄﾗｯｸ");
+  tabs_->addTab(filesPage, tr("ﾌｧｲﾙ"));
+  tabs_->addTab(trackMap_, tr("ﾄﾗｯｸ"));
 
   ok_ = new QPushButton("OK", this);
   ok_->setDefault(true);
-  auto* cancel = Button("ｷｬﾝｾﾙ", this);
+  auto* cancel = Button(tr("ｷｬﾝｾﾙ"), this);
   connect(ok_, &QPushButton::clicked, this, &DiskListDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &DiskListDialog::reject);
   if (mode_ != kModeSendDisk) ok_->setEnabled(false);
@@ -259,7 +262,7 @@ void DiskListDialog::ShowFilesOfDisk() {
   std::string why;
   hasFileSystem_ = ReadN88Directory(disk_, directory_, why);
   if (!hasFileSystem_) {
-    filesNote_->setText("このディスクには N88-DISK BASIC のファイルシステムがありません.");
+    filesNote_->setText(tr("このディスクには N88-DISK BASIC のファイルシステムがありません."));
     return;
   }
   for (const N88Entry& e : directory_.files) {
@@ -271,7 +274,7 @@ void DiskListDialog::ShowFilesOfDisk() {
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     if (!e.damage.empty()) item->setToolTip(0, DamageText(e.damage));
   }
-  filesNote_->setText(QString("%1 ファイル, 空き %2 バイト (%3 ｸﾗｽﾀ)")
+  filesNote_->setText(tr("%1 ファイル, 空き %2 バイト (%3 ｸﾗｽﾀ)")
                           .arg(directory_.files.size())
                           .arg(directory_.freeBytes)
                           .arg(directory_.freeClusters));
@@ -315,8 +318,8 @@ void DiskListDialog::RenameSelected() {
   const int n = SelectedNumber();
   if (n == 0) return;
   QInputDialog input(this);
-  input.setWindowTitle("ディスク名の変更");
-  input.setLabelText("ディスク名:");
+  input.setWindowTitle(tr("ディスク名の変更"));
+  input.setLabelText(tr("ディスク名:"));
   input.setTextValue(SelectedDiskName());
   if (boxes_.Show(input) != QDialog::Accepted) return;
   const std::string name = input.textValue().toStdString();
@@ -329,7 +332,7 @@ void DiskListDialog::RenameSelected() {
   }
   if (!boxes_.AskOkCancel(
           this,
-          QString("ディスク %1 の名前を「%2」に変更します.\nよろしいですか?").arg(n).arg(Text(SjisToUtf8(stored)))))
+          tr("ディスク %1 の名前を「%2」に変更します.\nよろしいですか?").arg(n).arg(Text(SjisToUtf8(stored)))))
     return;
   const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return RenameDisk(c, n, name); });
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -339,8 +342,8 @@ void DiskListDialog::RenameSelected() {
 void DiskListDialog::ProtectSelected(bool protect) {
   const int n = SelectedNumber();
   if (n == 0) return;
-  const QString ask = protect ? QString("ディスク %1 にプロテクトを設定します.\nよろしいですか?")
-                              : QString("ディスク %1 のプロテクトを解除します.\nよろしいですか?");
+  const QString ask = protect ? tr("ディスク %1 にプロテクトを設定します.\nよろしいですか?")
+                              : tr("ディスク %1 のプロテクトを解除します.\nよろしいですか?");
   if (!boxes_.AskOkCancel(this, ask.arg(n))) return;
   const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return SetWriteProtect(c, n, protect); });
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -351,7 +354,7 @@ void DiskListDialog::DeleteSelected() {
   const int n = SelectedNumber();
   if (n == 0) return;
   if (!boxes_.AskOkCancel(
-          this, QString("ディスク %1「%2」をファイルから削除します.\nよろしいですか?").arg(n).arg(SelectedDiskName())))
+          this, tr("ディスク %1「%2」をファイルから削除します.\nよろしいですか?").arg(n).arg(SelectedDiskName())))
     return;
   const ToolboxError e = EditHeldFile(file_, [&](D88Contents& c) { return DeleteDisk(c, n); });
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -370,7 +373,7 @@ QString DiskListDialog::AskSaveName(const QString& title, const QString& suggest
   const QString chosen = dialog.selectedFiles().first();
   replace = QFileInfo::exists(chosen);
   if (replace &&
-      !boxes_.AskOkCancel(this, QString("%1 は既に存在します.\n上書きしますか?").arg(QFileInfo(chosen).fileName())))
+      !boxes_.AskOkCancel(this, tr("%1 は既に存在します.\n上書きしますか?").arg(QFileInfo(chosen).fileName())))
     return {};
   return chosen;
 }
@@ -380,7 +383,7 @@ void DiskListDialog::ExtractSelected() {
   if (n == 0) return;
   const std::string in = HeldFileName(file_);
   bool replace = false;
-  const QString out = AskSaveName("ディスクの抽出", QFileInfo(Text(SplitPartName(in, n))).absoluteFilePath(),
+  const QString out = AskSaveName(tr("ディスクの抽出"), QFileInfo(Text(SplitPartName(in, n))).absoluteFilePath(),
                                   {"8801 disk image (*.d88 *.D88)", "All Files (*)"}, replace);
   if (out.isEmpty()) return;
   const ToolboxError e = ExtractHeldDisk(file_, n, out.toStdString(), replace);
@@ -394,7 +397,7 @@ void DiskListDialog::ExportSelected() {
   const char* suffix = disk_.mediaCode == 3 ? "2HD" : disk_.mediaCode == 1 ? "2DD" : "2D";
   bool replace = false;
   const QString out =
-      AskSaveName("RAWイメージの出力", in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
+      AskSaveName(tr("RAWイメージの出力"), in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
                   {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"}, replace);
   if (out.isEmpty()) return;
   const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
@@ -412,7 +415,7 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
     const N88ProgramText text = N88BasicToText(file.bytes, entry->encrypted);
     if (text.refused) {
       boxes_.Error(this,
-                   QString("%1 は暗号化されたプログラムのため, テキストにできません.").arg(Text(N88FileName(*entry))));
+                   tr("%1 は暗号化されたプログラムのため, テキストにできません.").arg(Text(N88FileName(*entry))));
       return;
     }
     bytes.assign(text.text.begin(), text.text.end());
@@ -427,7 +430,7 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
   if (asText) name += ".txt";
   bool replace = false;
   const QString out =
-      AskSaveName(asText ? "ﾃｷｽﾄで保存" : "ﾌｧｲﾙの保存", in.absolutePath() + "/" + name, {"All Files (*)"}, replace);
+      AskSaveName(asText ? tr("ﾃｷｽﾄで保存") : tr("ﾌｧｲﾙの保存"), in.absolutePath() + "/" + name, {"All Files (*)"}, replace);
   if (out.isEmpty()) return;
   const SafeWriteResult w = WriteFileSafely(
       out.toStdString(), bytes, replace ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);
@@ -436,7 +439,7 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
     return;
   }
   if (!file.damage.empty())
-    boxes_.Error(this, QString("%1 は一部が読めないまま保存しました:\n%2").arg(out, DamageText(file.damage)));
+    boxes_.Error(this, tr("%1 は一部が読めないまま保存しました:\n%2").arg(out, DamageText(file.damage)));
 }
 
 void DiskListDialog::ShowSectors(int track, int sectorIndex) {

@@ -2,6 +2,8 @@
 // the texts of the operation modes.
 #pragma once
 
+#include <QtGlobal>  // QT_TRANSLATE_NOOP
+
 namespace rz {
 
 // Controls of the main form (dialog 101).
@@ -49,8 +51,11 @@ constexpr int kModeCount = 5;
 
 // Mode texts (each begins with a blank) and the menu command of each mode.
 constexpr const char* kModeTexts[kModeCount] = {
-    " 88用システム送信", " ROMファイル受信", " ディスクイメージ受信",
-    " ディスクイメージ送信", " 80用初期ローダ送信"};
+    QT_TRANSLATE_NOOP("rz::MainForm", " 88用システム送信"),
+    QT_TRANSLATE_NOOP("rz::MainForm", " ROMファイル受信"),
+    QT_TRANSLATE_NOOP("rz::MainForm", " ディスクイメージ受信"),
+    QT_TRANSLATE_NOOP("rz::MainForm", " ディスクイメージ送信"),
+    QT_TRANSLATE_NOOP("rz::MainForm", " 80用初期ローダ送信")};
 constexpr int kModeCommands[kModeCount] = {kCmdModeUploadClient, kCmdModeReceiveRoms,
                                            kCmdModeReceiveDisk, kCmdModeSendDisk,
                                            kCmdModeUploadLoader};

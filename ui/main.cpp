@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "ui/app_settings.h"
 #include "ui/app_start.h"
 #include "ui/main_window.h"
 
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
   parser.addVersionOption();
   parser.process(app);
 
-  rz::MainWindow window(rz::DefaultAppPaths());
+  const rz::AppPaths paths = rz::DefaultAppPaths();
+  rz::UseAppLanguage(rz::LoadSettings(paths.iniPath, paths.exeFolder).language);
+  rz::MainWindow window(paths);
   window.show();
   return app.exec();
 }

@@ -31,7 +31,7 @@ namespace rz {
 
 namespace {
 
-const char* const kNotAWholeNumber = "整数を入力してください。";
+const char* const kNotAWholeNumber = QT_TRANSLATE_NOOP("rz::MainForm", "整数を入力してください。");
 
 bool IsAsciiLetter(QChar c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -110,18 +110,18 @@ void MainForm::BuildControls() {
   diskFieldEdit_ = new QLineEdit(this);
   diskSpin_ = new UpDownButtons(this);
   diskListButton_ = new QPushButton("...", this);
-  protect_ = new QCheckBox("プロテクト", this);
+  protect_ = new QCheckBox(tr("プロテクト"), this);
   protect_->setLayoutDirection(Qt::RightToLeft);  // text left of the box
   drive_ = new QLineEdit(this);
   driveSpin_ = new UpDownButtons(this);
   media_ = new QComboBox(this);
-  media_->addItems({"自動", "2D", "2DD", "2HD"});
-  execute_ = new QPushButton("実行", this);
+  media_->addItems({tr("自動"), "2D", "2DD", "2HD"});
+  execute_ = new QPushButton(tr("実行"), this);
   execute_->setDefault(true);
-  stop_ = new QPushButton("中断", this);
+  stop_ = new QPushButton(tr("中断"), this);
   stop_->setEnabled(false);
   stop_->setAutoDefault(false);
-  verify_ = new QCheckBox("書き込み後に照合", this);
+  verify_ = new QCheckBox(tr("書き込み後に照合"), this);
   verify_->setVisible(false);
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
@@ -156,14 +156,14 @@ void MainForm::BuildControls() {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
   grid->setVerticalSpacing(3);
-  grid->addWidget(new QLabel("動作モード", this), 0, 0);
+  grid->addWidget(new QLabel(tr("動作モード"), this), 0, 0);
   grid->addWidget(modeLabel_, 0, 1, 1, 3);
-  grid->addWidget(new QLabel("出力フォルダ", this), 1, 0);
+  grid->addWidget(new QLabel(tr("出力フォルダ"), this), 1, 0);
   grid->addWidget(outputFolder_, 1, 1, 1, 2);
-  grid->addWidget(new QLabel("ファイル名", this), 2, 0);
+  grid->addWidget(new QLabel(tr("ファイル名"), this), 2, 0);
   grid->addWidget(imageFileEdit_, 2, 1, 1, 2);
   grid->addWidget(fileButton_, 2, 3);
-  grid->addWidget(new QLabel("ディスク名", this), 3, 0);
+  grid->addWidget(new QLabel(tr("ディスク名"), this), 3, 0);
   auto* diskRow = new QHBoxLayout;
   diskRow->setSpacing(0);
   diskRow->addWidget(diskFieldEdit_);
@@ -173,14 +173,14 @@ void MainForm::BuildControls() {
   auto* row = new QHBoxLayout;
   row->addWidget(protect_);
   row->addSpacing(em / 2);
-  row->addWidget(new QLabel("ドライブ", this));
+  row->addWidget(new QLabel(tr("ドライブ"), this));
   auto* driveBox = new QHBoxLayout;
   driveBox->setSpacing(0);
   driveBox->addWidget(drive_);
   driveBox->addWidget(driveSpin_);
   row->addLayout(driveBox);
   row->addSpacing(em / 2);
-  row->addWidget(new QLabel("メディア", this));
+  row->addWidget(new QLabel(tr("メディア"), this));
   row->addWidget(media_);
   row->addStretch();
   row->addWidget(verify_);
@@ -226,7 +226,7 @@ bool MainForm::ReadControls() {
   int drive = 0;
   if (!ParseWholeNumber(drive_->text().toStdString(), drive)) {
     // The drive and the media keep their previous values; the command goes on.
-    boxes_.Notice(this, kNotAWholeNumber);
+    boxes_.Notice(this, tr(kNotAWholeNumber));
     return false;
   }
   settings_.drive = drive;
@@ -235,7 +235,7 @@ bool MainForm::ReadControls() {
 }
 
 void MainForm::WriteControls() {
-  modeLabel_->setText(kModeTexts[settings_.mode]);
+  modeLabel_->setText(tr(kModeTexts[settings_.mode]));
   outputFolder_->setText(settings_.outputFolder);
   imageFileEdit_->setText(imageFile_);
   SetDiskFieldText(diskField_);
@@ -278,7 +278,7 @@ void MainForm::SelectMode(int mode) {
   ReadControls();
   diskField_ = mode == kModeSendDisk ? "1" : "";
   WriteControls();
-  emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
+  emit titleChanged(tr(kModeTexts[mode]) + " - " + kAppTitle);
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
   SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
@@ -298,11 +298,11 @@ bool MainForm::CheckFolder() {
   // A drive letter means nothing here unless the text names a folder as it stands.
   if (folder.size() >= 2 && IsAsciiLetter(folder.at(0)) && folder.at(1) == ':' &&
       !QFileInfo(folder).isDir()) {
-    boxes_.Error(this, "ドライブの指定が正しくありません");
+    boxes_.Error(this, tr("ドライブの指定が正しくありません"));
     return false;
   }
   if (!QDir::setCurrent(folder)) {
-    boxes_.Error(this, "フォルダの指定が正しくありません");
+    boxes_.Error(this, tr("フォルダの指定が正しくありません"));
     return false;
   }
   return true;
@@ -336,7 +336,7 @@ void MainForm::Execute() {
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.
-    boxes_.Error(this, "ファイル名が長すぎます");
+    boxes_.Error(this, tr("ファイル名が長すぎます"));
     return;
   }
   job_ = job;
@@ -356,7 +356,7 @@ void MainForm::Execute() {
       workerDone_.store(true);
     });
   } catch (const std::system_error&) {
-    boxes_.Error(this, "転送を開始できません");
+    boxes_.Error(this, tr("転送を開始できません"));
     execute_->setEnabled(true);
     stop_->setEnabled(false);
   }
@@ -419,7 +419,7 @@ void MainForm::OpenFileDialog() {
   if (filePicker_) {
     chosen = filePicker_(save, settings_.outputFolder);
   } else {
-    QFileDialog dialog(this, "イメージファイル名の入力", settings_.outputFolder);
+    QFileDialog dialog(this, tr("イメージファイル名の入力"), settings_.outputFolder);
     dialog.setNameFilters({"8801 disk image (*.d88 *.D88)", "All Files (*)"});
     dialog.setDefaultSuffix("D88");
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -429,7 +429,7 @@ void MainForm::OpenFileDialog() {
       chosen = dialog.selectedFiles().first();
     // The open dialog takes a name that does not exist only after asking.
     if (!save && !chosen.isEmpty() && !QFileInfo::exists(chosen) &&
-        !boxes_.AskYesNo(this, QString("%1 は存在しません。\n作成しますか?")
+        !boxes_.AskYesNo(this, tr("%1 は存在しません。\n作成しますか?")
                                    .arg(QFileInfo(chosen).fileName())))
       chosen.clear();
   }
@@ -449,7 +449,7 @@ void MainForm::OpenDiskList() {
     return static_cast<int>(name.size()) <= kImageFileMaxBytes && listFile_.Open(name, 0);
   };
   if (!tryOpen(copy) && !tryOpen(WithD88Extension(copy))) {
-    boxes_.Error(this, "指定したファイルを開けません");
+    boxes_.Error(this, tr("指定したファイルを開けません"));
     return;
   }
   {

@@ -19,27 +19,29 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
   setWindowIcon(QIcon(":/rudazezu2.png"));
 
-  QMenu* file = menuBar()->addMenu("ﾌｧｲﾙ(&F)");
-  connect(AddCommand(file, kCmdSettings, "設定(&S)..."), &QAction::triggered, form_,
+  QMenu* file = menuBar()->addMenu(tr("ﾌｧｲﾙ(&F)"));
+  connect(AddCommand(file, kCmdSettings, tr("設定(&S)...")), &QAction::triggered, form_,
           &MainForm::OpenSettingsDialog);
   file->addSeparator();
-  connect(AddCommand(file, kCmdExit, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"), &QAction::triggered, this,
+  connect(AddCommand(file, kCmdExit, tr("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)")), &QAction::triggered, this,
           &QWidget::close);
 
-  QMenu* modes = menuBar()->addMenu("動作モード(&M)");
-  const char* const modeItems[kModeCount] = {"88用システム送信(&B)", "ROMファイル受信(&S)",
-                                             "ディスクイメージ受信(&R)", "ディスクイメージ送信(&W)",
-                                             "80用初期ローダ送信(&E)"};
+  QMenu* modes = menuBar()->addMenu(tr("動作モード(&M)"));
+  const char* const modeItems[kModeCount] = {QT_TRANSLATE_NOOP("rz::MainWindow", "88用システム送信(&B)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ROMファイル受信(&S)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ受信(&R)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "ディスクイメージ送信(&W)"),
+                                             QT_TRANSLATE_NOOP("rz::MainWindow", "80用初期ローダ送信(&E)")};
   auto* group = new QActionGroup(this);
   for (int m = 0; m < kModeCount; ++m) {
-    QAction* a = AddCommand(modes, kModeCommands[m], modeItems[m]);
+    QAction* a = AddCommand(modes, kModeCommands[m], tr(modeItems[m]));
     a->setCheckable(true);
     group->addAction(a);
     connect(a, &QAction::triggered, form_, [this, m] { form_->SelectMode(m); });
   }
 
-  QMenu* help = menuBar()->addMenu("ﾍﾙﾌﾟ(&H)");
-  connect(AddCommand(help, kCmdAbout, "RUDAZEZU2 のﾊﾞｰｼﾞｮﾝ情報(&A)..."), &QAction::triggered,
+  QMenu* help = menuBar()->addMenu(tr("ﾍﾙﾌﾟ(&H)"));
+  connect(AddCommand(help, kCmdAbout, tr("RUDAZEZU2 のﾊﾞｰｼﾞｮﾝ情報(&A)...")), &QAction::triggered,
           this, &MainWindow::ShowAbout);
 
   // The document commands: the document holds nothing, so a new or opened document
@@ -81,7 +83,7 @@ QAction* MainWindow::AddCommand(QMenu* menu, int id, const QString& text) {
 
 void MainWindow::ShowAbout() {
   QMessageBox box(this);
-  box.setWindowTitle("RUDAZEZU2のﾊﾞｰｼﾞｮﾝ情報");
+  box.setWindowTitle(tr("RUDAZEZU2のﾊﾞｰｼﾞｮﾝ情報"));
   box.setIconPixmap(windowIcon().pixmap(32, 32));
   box.setText("RUDAZEZU2 Version " RZ_VERSION);
   box.setStandardButtons(QMessageBox::Ok);
@@ -91,10 +93,10 @@ void MainWindow::ShowAbout() {
 void MainWindow::StartOver() { form_->InitialUpdate(); }
 
 void MainWindow::OpenDocument() {
-  QFileDialog dialog(this, "開く");
+  QFileDialog dialog(this, tr("開く"));
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({"RUDAZEZU2 ドキュメント (*.rz2)", "すべてのファイル (*)"});
+  dialog.setNameFilters({tr("RUDAZEZU2 ドキュメント (*.rz2)"), tr("すべてのファイル (*)")});
   // Nothing is read from the file; choosing one sets the form up again.
   if (form_->boxes().Show(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
     StartOver();
@@ -122,7 +124,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (form_->JobRunning()) {
     event->ignore();
     if (closing_) return;  // already waiting for the job to stop
-    if (!form_->boxes().AskYesNo(this, "転送中です。中断して終了しますか?")) return;
+    if (!form_->boxes().AskYesNo(this, tr("転送中です。中断して終了しますか?"))) return;
     closing_ = true;
     // The job stops at its next character, closes its port and file (a reception
     // stays unfinished), and the window closes when its end arrives.

@@ -23,7 +23,7 @@ QString Hex2(int v) { return QString("%1").arg(v, 2, 16, QLatin1Char('0')).toUpp
 
 SectorViewDialog::SectorViewDialog(DiskTracks disk, int track, int sectorIndex, QWidget* parent)
     : QDialog(parent), disk_(std::move(disk)) {
-  setWindowTitle("セクタ表示");
+  setWindowTitle(tr("セクタ表示"));
   track_ = new QSpinBox(this);
   track_->setRange(0, std::max(0, static_cast<int>(disk_.tracks.size()) - 1));
   sector_ = new QComboBox(this);
@@ -35,13 +35,13 @@ SectorViewDialog::SectorViewDialog(DiskTracks disk, int track, int sectorIndex, 
   dump_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   dump_->setMinimumSize(dump_->fontMetrics().horizontalAdvance(QString(80, '0')),
                         dump_->fontMetrics().lineSpacing() * 18);
-  auto* close = new QPushButton("閉じる", this);
+  auto* close = new QPushButton(tr("閉じる"), this);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* choose = new QHBoxLayout;
-  choose->addWidget(new QLabel("トラック", this));
+  choose->addWidget(new QLabel(tr("トラック"), this));
   choose->addWidget(track_);
-  choose->addWidget(new QLabel("セクタ", this));
+  choose->addWidget(new QLabel(tr("セクタ"), this));
   choose->addWidget(sector_);
   choose->addWidget(facts_, 1);
   auto* layout = new QVBoxLayout(this);
@@ -84,12 +84,12 @@ void SectorViewDialog::ShowSector(int index) {
                                                 ? &disk_.tracks[static_cast<size_t>(track)].sectors
                                                 : nullptr;
   if (sectors == nullptr || index < 0 || index >= static_cast<int>(sectors->size())) {
-    facts_->setText("セクタなし");
+    facts_->setText(tr("セクタなし"));
     dump_->setPlainText({});
     return;
   }
   const SectorImage& s = (*sectors)[static_cast<size_t>(index)];
-  facts_->setText(QString("C %1 H %2 R %3 N %4  %5 バイト  %6")
+  facts_->setText(tr("C %1 H %2 R %3 N %4  %5 バイト  %6")
                       .arg(Hex2(s.fact.c), Hex2(s.fact.h), Hex2(s.fact.r), Hex2(s.fact.n))
                       .arg(s.data.size())
                       .arg(TrackMapWidget::SectorStatusText(s.fact)));

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include "ui/serial_devices.h"
 
 #include "link/serial_ports.h"
@@ -10,8 +12,11 @@ QList<SerialDevice> ListSerialDevices(const QString& root) {
     QStringList notes;
     if (!port.chip.empty() && port.chip != "built-in") notes << QString::fromStdString(port.chip);
     notes << QString::fromStdString(port.description);
-    if (port.access == PortAccess::kDenied) notes << QString("開く権限がありません(グループ %1)").arg(QString::fromStdString(port.group));
-    if (port.latencyMs > kGoodLatencyMs) notes << QString("応答待ち %1 ms").arg(port.latencyMs);
+    if (port.access == PortAccess::kDenied)
+      notes << QCoreApplication::translate("rz::SetupDialog", "開く権限がありません(グループ %1)")
+                   .arg(QString::fromStdString(port.group));
+    if (port.latencyMs > kGoodLatencyMs)
+      notes << QCoreApplication::translate("rz::SetupDialog", "応答待ち %1 ms").arg(port.latencyMs);
     found.append({QString::fromStdString(port.device), notes.join(", ")});
     for (const std::string& alias : port.aliases)
       found.append({QString::fromStdString(alias), QString::fromStdString(port.name)});

@@ -19,12 +19,12 @@
 namespace rz {
 
 namespace {
-const char* const kNotAWholeNumber = "整数を入力してください。";
+const char* const kNotAWholeNumber = QT_TRANSLATE_NOOP("rz::SetupDialog", "整数を入力してください。");
 }
 
 SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidget* parent)
     : QDialog(parent), settings_(settings), boxes_(boxes), devices_(settings.portDevices) {
-  setWindowTitle("設定");
+  setWindowTitle(tr("設定"));
   port_ = new QLineEdit(this);
   port_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), port_));
   port_->setProperty("controlId", kIdcPort);
@@ -35,16 +35,16 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   rate_ = new QComboBox(this);
   rate_->addItems({"9600", "19200"});
   rate_->setProperty("controlId", kIdcRate);
-  fast_ = new QCheckBox("高速転送", this);
+  fast_ = new QCheckBox(tr("高速転送"), this);
   fast_->setProperty("controlId", kIdcFast);
-  verbose_ = new QCheckBox("詳細出力", this);
+  verbose_ = new QCheckBox(tr("詳細出力"), this);
   verbose_->setProperty("controlId", kIdcVerbose);
   retries_ = new QComboBox(this);
   retries_->setObjectName("retries");
   for (int i = 0; i <= kMaxReadRetries; ++i) retries_->addItem(QString::number(i));
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QDialogButtonBox::Ok)->setText("OK");
-  buttons->addButton(QDialogButtonBox::Cancel)->setText("ｷｬﾝｾﾙ");
+  buttons->addButton(QDialogButtonBox::Cancel)->setText(tr("ｷｬﾝｾﾙ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &SetupDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &SetupDialog::reject);
 
@@ -53,16 +53,24 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   portRow->setSpacing(0);
   portRow->addWidget(port_);
   portRow->addWidget(portSpin_);
-  grid->addWidget(new QLabel("通信ポート", this), 0, 0);
+  grid->addWidget(new QLabel(tr("通信ポート"), this), 0, 0);
   grid->addLayout(portRow, 0, 1);
   grid->addWidget(device_, 0, 2);
-  grid->addWidget(new QLabel("通信速度", this), 1, 0);
+  grid->addWidget(new QLabel(tr("通信速度"), this), 1, 0);
   grid->addWidget(rate_, 1, 1);
   grid->addWidget(fast_, 2, 0, 1, 2);
   grid->addWidget(verbose_, 3, 0, 1, 2);
-  grid->addWidget(new QLabel("再読込回数", this), 4, 0);
+  grid->addWidget(new QLabel(tr("再読込回数"), this), 4, 0);
   grid->addWidget(retries_, 4, 1);
-  grid->addWidget(buttons, 5, 0, 1, 3);
+  // The language is read when the program starts: the texts already built stay.
+  language_ = new QComboBox(this);
+  language_->setObjectName("language");
+  language_->addItems({"日本語", "English"});
+  language_->setCurrentIndex(settings.language == 1 ? 1 : 0);
+  grid->addWidget(new QLabel(tr("言語"), this), 6, 0);
+  grid->addWidget(language_, 6, 1);
+  grid->addWidget(new QLabel(tr("(次回の起動から有効)"), this), 6, 2);
+  grid->addWidget(buttons, 7, 0, 1, 3);
   grid->setColumnStretch(2, 1);
 
   device_->addItem(QString(), QString());  // the port number's own device
@@ -102,7 +110,7 @@ bool SetupDialog::ReadPort(int& port) const {
 
 void SetupDialog::ShowDeviceOf(int portNumber) {
   shownPort_ = portNumber;
-  device_->setItemText(0, QString("%1 (既定)").arg(QString::fromStdString(DefaultDevicePath(portNumber))));
+  device_->setItemText(0, tr("%1 (既定)").arg(QString::fromStdString(DefaultDevicePath(portNumber))));
   const int i = device_->findData(devices_.value(portNumber));
   device_->setCurrentIndex(i < 0 ? 0 : i);
 }
@@ -110,7 +118,7 @@ void SetupDialog::ShowDeviceOf(int portNumber) {
 void SetupDialog::StepPort(int delta) {
   int p = 0;
   if (!ReadPort(p)) {
-    boxes_.Notice(this, kNotAWholeNumber);
+    boxes_.Notice(this, tr(kNotAWholeNumber));
     return;
   }
   p = StepPortNumber(p, delta);
@@ -121,11 +129,11 @@ void SetupDialog::StepPort(int delta) {
 void SetupDialog::accept() {
   int p = 0;
   if (!ReadPort(p)) {
-    boxes_.Notice(this, kNotAWholeNumber);
+    boxes_.Notice(this, tr(kNotAWholeNumber));
     return;
   }
   if (p < 1 || p > 256) {
-    boxes_.Notice(this, QString("通信ポートには%1～%2を指定してください").arg(1).arg(256));
+    boxes_.Notice(this, tr("通信ポートには%1～%2を指定してください").arg(1).arg(256));
     return;
   }
   settings_.rateIndex = rate_->currentIndex();
@@ -134,6 +142,7 @@ void SetupDialog::accept() {
   settings_.verbose = verbose_->isChecked() ? 1 : 0;
   settings_.readRetries = retries_->currentIndex();
   settings_.portDevices = devices_;
+  settings_.language = language_->currentIndex();
   QDialog::accept();
 }
 

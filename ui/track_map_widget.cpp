@@ -81,12 +81,12 @@ QColor TrackMapWidget::ColorOf(TrackState state) {
 
 QString TrackMapWidget::StateText(TrackState state) {
   switch (state) {
-    case TrackState::Pending: return "未処理";
-    case TrackState::InTransfer: return "転送中";
-    case TrackState::Good: return "正常";
-    case TrackState::SectorErrors: return "エラー";
-    case TrackState::Deleted: return "削除データ";
-    case TrackState::Unformatted: return "未フォーマット";
+    case TrackState::Pending: return tr("未処理");
+    case TrackState::InTransfer: return tr("転送中");
+    case TrackState::Good: return tr("正常");
+    case TrackState::SectorErrors: return tr("エラー");
+    case TrackState::Deleted: return tr("削除データ");
+    case TrackState::Unformatted: return tr("未フォーマット");
   }
   return {};
 }
@@ -103,14 +103,14 @@ QString TrackMapWidget::TooltipText(int track) const {
   if (track < 0 || track >= trackCount()) return {};
   const Cell& cell = cells_[static_cast<size_t>(track)];
   QStringList lines;
-  lines << QString("トラック %1 (シリンダ %2, ヘッド %3): %4")
+  lines << tr("トラック %1 (シリンダ %2, ヘッド %3): %4")
                .arg(track)
                .arg(track / 2)
                .arg(track % 2)
                .arg(StateText(cell.state));
-  if (cell.state == TrackState::Unformatted) lines << "セクタなし";
+  if (cell.state == TrackState::Unformatted) lines << tr("セクタなし");
   if (!cell.sectors.empty()) {
-    lines << "C  H  R  N  サイズ 状態";
+    lines << tr("C  H  R  N  サイズ 状態");
     for (const SectorFact& s : cell.sectors)
       lines << QString("%1 %2 %3 %4 %5 %6")
                    .arg(Hex2(s.c), Hex2(s.h), Hex2(s.r), Hex2(s.n))

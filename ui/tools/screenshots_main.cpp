@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include "ui/app_settings.h"
 #include "ui/app_start.h"
 #include "ui/main_window.h"
 #include "ui/tools/demo_run.h"
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   parser.process(app);
   if (parser.positionalArguments().size() != 1) parser.showHelp(2);
 
-  rz::MainWindow window(rz::DefaultAppPaths());
+  const rz::AppPaths paths = rz::DefaultAppPaths();
+  rz::UseAppLanguage(rz::LoadSettings(paths.iniPath, paths.exeFolder).language);
+  rz::MainWindow window(paths);
   window.show();
   rz::StartDemoRun(window, parser.positionalArguments().first());
   return app.exec();
