@@ -227,6 +227,8 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
   // Media request, repeated while the drive is empty and the user wants to go on.
   int& mediaCode = link.mediaCode;
   NoDiskPrompt prompt(drive);
+  link.noDiskReplies = 0;
+  link.mediaDeclined = false;
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaAny)};
@@ -244,9 +246,12 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
+    ++link.noDiskReplies;
     if (prompt.Ask("PC88 のドライブ " + std::to_string(drive + 1) + " にディスクを入れてキーを押してください.\n") !=
-        Answer::Ok)
+        Answer::Ok) {
+      link.mediaDeclined = true;
       return false;
+    }
   }
 }
 

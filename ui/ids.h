@@ -21,6 +21,7 @@ constexpr int kIdcMedia = 1012;
 constexpr int kIdcStop = 1019;
 constexpr int kIdcVerify = 1020;
 constexpr int kIdcTrackMap = 1021;
+constexpr int kIdcBatch = 1024;  // mode 2: read floppy after floppy
 
 // Controls of the settings dialog (dialog 131).
 constexpr int kIdcRate = 1014;
@@ -63,5 +64,6 @@ constexpr int kPathFieldLimit = 260;      // output folder and file name, charac
 constexpr int kImageFileMaxBytes = 259;   // what a job takes as its image file name
 constexpr int kDiskNameLimit = 16;
 constexpr int kDiskNumberLimit = 3;
+constexpr int kDiskRangeLimit = 7;  // mode 3: a disk number or a range such as 10-12
 
 }  // namespace rz
