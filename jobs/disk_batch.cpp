@@ -196,6 +196,13 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
   int n = 1;          // the number of the disk to come
   bool ask = false;   // the prompt for the next floppy goes first
   for (;;) {
+    // A file of a split batch that is already there is not asked a floppy for.
+    const std::string path = s.split ? SplitFileName(s.imageFile, n) : s.imageFile;
+    if (s.split && PathExists(path)) {
+      LogPrint("%s は既にあります. 上書きしないため読み込みを終えます.\n", path.c_str());
+      allDone = false;
+      break;
+    }
     if (ask) {
       LogPrint("PC88 のドライブ %d に %d 枚目のディスクを入れてキーを押してください.\n", drive + 1, n);
       if (AskUser() != Answer::Ok) break;
@@ -213,13 +220,7 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
       }
     }
     ask = true;
-    const std::string path = s.split ? SplitFileName(s.imageFile, n) : s.imageFile;
-    const bool madeHere = s.split ? !PathExists(path) : created;
-    if (s.split && !madeHere) {
-      LogPrint("%s は既にあります. 上書きしないため読み込みを終えます.\n", path.c_str());
-      allDone = false;
-      break;
-    }
+    const bool madeHere = s.split || created;
     int numberInFile = 0;
     if (!OpenForAppend(path, file, numberInFile)) {
       allDone = false;

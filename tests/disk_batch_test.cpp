@@ -375,7 +375,9 @@ TEST_F(DiskBatchTest, CommandLineBatchAndItsUsageErrors) {
       {{"read", "x.D88", "--batch", "--repair", "1"}, "--batch and --repair do not go together"},
       {{"write", "x.D88", "--disks", "3-1"}, "--disks takes a range"},
       {{"write", "x.D88", "--disks", "1-2", "--disk", "1"}, "not both"},
+      {{"read", "have.D88", "--batch", "--split"}, "have-01.D88 exists; --split never overwrites a file"},
   };
+  test::WriteBytes(dir_.File("have-01.D88"), {7});
   for (const auto& c : cases) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--device", device()});

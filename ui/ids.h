@@ -64,6 +64,5 @@ constexpr int kPathFieldLimit = 260;      // output folder and file name, charac
 constexpr int kImageFileMaxBytes = 259;   // what a job takes as its image file name
 constexpr int kDiskNameLimit = 16;
 constexpr int kDiskNumberLimit = 3;
-constexpr int kDiskRangeLimit = 7;  // mode 3: a disk number or a range such as 10-12
 
 }  // namespace rz

@@ -286,7 +286,7 @@ void MainForm::SelectMode(int mode) {
   emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
-  SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskRangeLimit : kDiskNameLimit);
+  SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
   batch_->setVisible(mode == kModeReceiveDisk);
   batch_->setEnabled(mode == kModeReceiveDisk);
 }
