@@ -231,6 +231,20 @@ TEST_F(DiskBatchTest, ALineFailureOnTheSecondDiskLeavesTheFirstIntact) {
   EXPECT_TRUE(log_.Contains("連続読み込みを終了します (1 枚)."));
 }
 
+// A floppy whose type cannot be found does not end the batch: the same number is
+// asked for again, and the job reports the failure in the end.
+TEST_F(DiskBatchTest, ARefusedFloppyIsAskedForAgainUnderItsNumber) {
+  StartWithFloppies(0, [](sim::SimOptions& o) { o.drives[0].unreadable = true; });
+  const std::string file = dir_.File("refused.D88");
+  log_.ScriptAnswers({Answer::Ok, Answer::Cancel});
+  EXPECT_EQ(RunJob(ReadBatch(file)), JobOutcome::Failed) << log_.Transcript();
+  EXPECT_EQ(log_.Prompts(), (std::vector<std::string>{
+                                "PC88 のドライブ 1 に 1 枚目のディスクを入れてキーを押してください.",
+                                "PC88 のドライブ 1 に 1 枚目のディスクを入れてキーを押してください."}));
+  EXPECT_EQ(log_.Count("1 枚目のディスクは読み込めませんでした."), 2);
+  EXPECT_TRUE(test::ReadWholeFile(file).empty());
+}
+
 // Answers given in advance put no floppy in: the batch goes on only while the drive
 // was empty before the next floppy showed (a changer), and ends when it stays empty
 // or when the floppy just read is still in it.
@@ -323,6 +337,22 @@ TEST_F(DiskSetTest, EachDiskOfTheRangeGoesToAFloppyOfItsOwn) {
   EXPECT_EQ(log_.Count("PC88 のドライブ 1 に新しいディスクを入れてキーを押してください."), 3);
   EXPECT_TRUE(log_.Contains("ディスク 3 (3 / 3 枚目) を書き戻します.")) << log_.Transcript();
   EXPECT_TRUE(log_.Contains("書き戻しを終了します (3 / 3 枚).")) << log_.Transcript();
+}
+
+// A floppy refused as usual (write-protected here) leaves the choice to the user: OK
+// goes on with the next disk, Cancel stops; either way the set is not complete.
+TEST_F(DiskSetTest, AfterARefusedFloppyTheUserSaysWhetherToGoOn) {
+  const std::string file = ThreeDiskFile();
+  sim::SimOptions o = test::SampleSimOptions();
+  o.drives[0].writeProtected = true;
+  StartSim(o);
+  log_.ScriptAnswers({Answer::Ok, Answer::Ok, Answer::Ok, Answer::Cancel});
+  EXPECT_EQ(RunJob(WriteSet(file, "1-3")), JobOutcome::Failed) << log_.Transcript();
+  EXPECT_EQ(log_.Count("ディスクはライトプロテクトされています."), 2);
+  EXPECT_EQ(log_.Count("次のディスクに進みますか?"), 2);
+  EXPECT_TRUE(log_.Contains("ディスク 2 (2 / 3 枚目) を書き戻します."));
+  EXPECT_FALSE(log_.Contains("ディスク 3 (3 / 3 枚目) を書き戻します."));
+  EXPECT_TRUE(log_.Contains("書き戻しを終了します (0 / 3 枚)."));
 }
 
 TEST_F(DiskSetTest, ARangeThatCannotBeWrittenWholeIsRefusedBeforeTheLineIsTouched) {
