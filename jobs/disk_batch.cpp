@@ -3,6 +3,8 @@
 #include "jobs/disk_batch.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -106,7 +108,12 @@ std::string ExpandDiskName(const std::string& nameTemplate, int n) {
   std::snprintf(number, sizeof number, "%02d", n);
   std::string out;
   for (size_t i = 0; i < nameTemplate.size();) {
-    if (nameTemplate.compare(i, 3, "{n}") == 0) {
+    const auto byte = static_cast<uint8_t>(nameTemplate[i]);
+    // A double-byte character is copied whole: its second byte may be a "{".
+    if (((byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC)) && i + 1 < nameTemplate.size()) {
+      out += nameTemplate.substr(i, 2);
+      i += 2;
+    } else if (nameTemplate.compare(i, 3, "{n}") == 0) {
       out += number;
       i += 3;
     } else {

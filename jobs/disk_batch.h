@@ -10,7 +10,8 @@ namespace rz {
 
 class PeerLink;
 
-// The disk name of disk `n` of a batch: every "{n}" becomes the number in two digits.
+// The disk name (Shift-JIS bytes) of disk `n` of a batch: every "{n}" becomes the
+// number in two digits.
 std::string ExpandDiskName(const std::string& nameTemplate, int n);
 
 // The file of disk `n` of a split batch: "FILE.D88" gives "FILE-01.D88" (a name

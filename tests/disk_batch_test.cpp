@@ -34,6 +34,8 @@ TEST(DiskBatchNamesTest, NumbersFilesAndRanges) {
   } names[] = {
       {"GAME{n}", 1, "GAME01"}, {"GAME{n}", 12, "GAME12"}, {"{n}-{n}", 3, "03-03"},
       {"GAME", 2, "GAME"},      {"{N}{n", 1, "{N}{n"},     {"", 5, ""},
+      // Shift-JIS: the second byte of a double-byte character is no "{".
+      {"\x83\x7Bn}", 1, "\x83\x7Bn}"}, {"\x83\x51{n}", 2, "\x83\x51" "02"},
   };
   for (const auto& c : names) EXPECT_EQ(ExpandDiskName(c.nameTemplate, c.n), c.expected) << c.nameTemplate;
 
