@@ -8,6 +8,8 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
+#include "jobs/disk_batch.h"
+#include "jobs/job_files.h"
 
 namespace rz::cli {
 
@@ -46,6 +48,17 @@ int TracksOfStoredDisk(const std::string& file, int number) {
   return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
 }
 
+// --batch and --split; -1 when they are fine, else the usage error's status.
+int ReadBatchOptions(const ParsedArgs& parsed, JobSettings& settings) {
+  settings.batch = parsed.Has("batch");
+  settings.split = parsed.Has("split");
+  if (settings.split && !settings.batch) return UsageError("read", "--split goes with --batch");
+  if (settings.batch && settings.repairDisk > 0) return UsageError("read", "--batch and --repair do not go together");
+  if (settings.split && PathExists(SplitFileName(settings.imageFile, 1)))
+    return UsageError("read", SplitFileName(settings.imageFile, 1) + " exists; --split never overwrites a file");
+  return -1;
+}
+
 }  // namespace
 
 int CmdRead(const std::vector<std::string>& args) {
@@ -53,6 +66,7 @@ int CmdRead(const std::vector<std::string>& args) {
   specs.insert(specs.end(), {{"name", true}, {"protect", false}, {"drive", true}, {"media", true}, {"map", false}, {"no-map", false},
                                {"retries", true}, {"report", true},
                                {"repair", true}, {"tracks", true}});
+  specs.insert(specs.end(), {{"batch", false}, {"split", false}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -88,6 +102,7 @@ int CmdRead(const std::vector<std::string>& args) {
   }
   settings.diskField = parsed.Value("name");
   settings.protect = parsed.Has("protect");
+  if (int status = ReadBatchOptions(parsed, settings); status >= 0) return status;
   if (Utf8ToSjis(settings.diskField).size() > 16)
     std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
   // Characters Shift-JIS has no code for are stored as "?": they do not come back.

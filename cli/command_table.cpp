@@ -64,7 +64,7 @@ const std::vector<CommandText> kCommands = {
       "optional ROMs and whether fast reception will be used, then ends the session.\n",
       CmdHello},
      {}},
-    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--map] [line options]",
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--map] [--batch [--split]] [line options]",
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -86,8 +86,16 @@ const std::vector<CommandText> kCommands = {
        "the merged reads (name and write protection kept)"},
       {"tracks", "--tracks LIST", "with --repair: the tracks to read again, as 0-3,37"},
       kMapHelp,
-      kNoMapHelp}},
-    {{"write", "FILE.D88 --disk N [--drive 1|2] [--verify] [--report FILE.json] [--map] [line options]",
+      kNoMapHelp,
+      {"batch", "--batch",
+       "read floppy after floppy: after each disk, ask for the next\n"
+       "one (Cancel ends the batch, with exit status 0); {n} in\n"
+       "--name becomes the disk's number (GAME{n}: GAME01, GAME02, ...);\n"
+       "a table of the disks ends the job"},
+      {"split", "--split",
+       "with --batch: every disk in a file of its own, FILE-01.D88,\n"
+       "FILE-02.D88, ... (an existing one is never overwritten)"}}},
+    {{"write", "FILE.D88 --disk N|--disks A-B [--drive 1|2] [--verify] [--report FILE.json] [--map] [line options]",
       "write disk N of a D88 file back to the floppy in a drive",
       "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
       "formatting every track anew.\n",
@@ -99,7 +107,11 @@ const std::vector<CommandText> kCommands = {
        "image, sector by sector (fails when a sector differs)"},
       kReportHelp,
       kMapHelp,
-      kNoMapHelp}},
+      kNoMapHelp,
+      {"disks", "--disks A-B",
+       "write disks A to B, each to a floppy of its own, asking for\n"
+       "every floppy in turn; every disk is checked before the first\n"
+       "is sent; a table of the disks ends the job"}}},
     {{"roms", "[--out DIR] [line options]",
       "save the PC-8801's ROMs as ROM image files",
       "Receives the PC-8801's ROMs into n88.rom, n80.rom, n88_0.rom ... n88_3.rom,\n"

@@ -228,6 +228,8 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
   // Media request, repeated while the drive is empty and the user wants to go on.
   int& mediaCode = link.mediaCode;
   NoDiskPrompt prompt(drive);
+  link.noDiskReplies = 0;
+  link.mediaDeclined = false;
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaAny)};
@@ -245,9 +247,12 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
+    ++link.noDiskReplies;
     if (prompt.Ask(TrFormat("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1)) !=
-        Answer::Ok)
+        Answer::Ok) {
+      link.mediaDeclined = true;
       return false;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include "image/d88.h"
 #include "image/decimal_number.h"
 #include "image/file_io.h"
+#include "jobs/disk_batch.h"
 #include "jobs/disk_locate.h"
 #include "jobs/disk_repair.h"
 #include "image/sjis.h"
@@ -54,6 +55,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device);
   if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device);
 
+  if (!CheckBatchBeforeConnecting(s)) return false;
   link = std::make_unique<PeerLink>();
   const int code = link->Connect(port, rate, s.fast, s.device);
   if (code != 0) {
@@ -68,6 +70,10 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     ok = link->ReceiveRoms();
   } else if (s.mode == kModeReceiveDisk && s.repairDisk > 0) {
     ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries);
+  } else if (s.mode == kModeReceiveDisk && s.batch) {
+    ok = ReceiveDiskBatch(s, *link);
+  } else if (s.mode == kModeSendDisk && IsDiskRange(s.diskField)) {
+    ok = SendDiskSet(s, *link);
   } else if (s.mode == kModeReceiveDisk) {
     // A file made for this disk and left empty is taken away again when the disk
     // does not come (a cancelled prompt, a failure before the first byte).

@@ -33,6 +33,11 @@ struct JobSettings {
   std::string reportFile; // modes 2, 3: JSON report of the disk transferred; empty: none
   int repairDisk = 0;     // mode 2: repair this disk of the file instead of adding one
   std::vector<int> repairTracks;  // with repairDisk: the tracks to read again; empty: those with errors
+  // Mode 2: read floppy after floppy, asking for the next one after each; "{n}" in the
+  // disk name becomes the disk's number in the batch (01, 02, ...).
+  bool batch = false;
+  bool split = false;     // with batch: every disk in a file of its own (FILE-01.D88, ...)
+  // Mode 3: diskField may name a range of disks ("1-3"), written to successive floppies.
 };
 
 // What the job achieved, for front ends that need an exit status.

@@ -72,6 +72,10 @@ class PeerLink {
   // the reads each track of the last disk received took (0: not reached).
   int readRetries = 0;
   std::vector<uint8_t> trackReads;
+  // The last media request for reading: "no disk" replies it got, and whether the
+  // prompt that followed one was answered Cancel (nobody put a floppy in).
+  int noDiskReplies = 0;
+  bool mediaDeclined = false;
   LzEncoder lz;
   // Bytes the last ReceivePacket delivered (payload length, before the capacity cut).
   int lastReceivedLength = 0;

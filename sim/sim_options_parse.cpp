@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -32,7 +33,7 @@ const char* SimUsage() {
          "                     [--version MAJ.MIN] [--2d-only] [--fixed-rate] [--pace RATE]\n"
          "                     [--track-ms MS] [--upload-into FILE] [--xoff-after N --xoff-ms MS]\n"
          "                     [--fault KIND@K[:MS][xCOUNT] ...] [--marginal T:R:K ...] [--weak T:R ...]\n"
-         "                     [--record FILE.D88] [--verbose]\n"
+         "                     [--record FILE.D88] [--disks A.D88[:N],B.D88[:N],...] [--verbose]\n"
          "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup, corrupt-write\n";
 }
 
@@ -105,7 +106,7 @@ const SimOption kSimOptions[] = {
     {"--rom-mask", true},    {"--version", true},     {"--2d-only", false},   {"--fixed-rate", false},
     {"--pace", true},        {"--track-ms", true},    {"--upload-into", true}, {"--xoff-after", true},
     {"--xoff-ms", true},     {"--fault", true},       {"--record", true},     {"-v,--verbose", false},
-    {"--marginal", true},    {"--weak", true},
+    {"--marginal", true},    {"--weak", true},        {"--disks", true},
 };
 
 // One option as the command line gave it, in the order given: later ones act on what
@@ -143,6 +144,35 @@ bool ApplyOption(const std::string& a, const std::string& v, SimCommandLine& out
       path.resize(colon);
     }
     if (!LoadDiskFromFile(path, n, o.drives[a == "--disk" ? 0 : 1].disk, error)) return false;
+  } else if (a == "--disks") {
+    // The floppies of a set, in drive 1 one after the other.
+    std::vector<std::vector<uint8_t>> disks;
+    size_t pos = 0;
+    while (pos <= v.size()) {
+      const size_t comma = std::min(v.find(',', pos), v.size());
+      const std::string item = v.substr(pos, comma - pos);
+      int n = 1;
+      std::string path = item;
+      const size_t colon = item.rfind(':');
+      if (colon != std::string::npos && colon + 1 < item.size() &&
+          item.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        if (!ToInt(item.substr(colon + 1), n, 1, 1 << 20)) {
+          error = a + ": bad disk number " + item.substr(colon + 1) + " (disks count from 1)";
+          return false;
+        }
+        path.resize(colon);
+      }
+      if (path.empty()) {
+        error = a + ": an empty file name in " + v;
+        return false;
+      }
+      disks.emplace_back();
+      if (!LoadDiskFromFile(path, n, disks.back(), error)) return false;
+      pos = comma + 1;
+    }
+    o.drives[0].disk = disks.front();
+    o.laterDisks.assign(disks.begin() + 1, disks.end());
+    o.changeFloppies = true;
   } else if (a == "--no-disk") {
     o.drives[0].disk.clear();
   } else if (a == "--insert-after") {

@@ -64,6 +64,14 @@ struct VirtualClient::Impl {
   int writeDrive = 0;
   int mediaDrive = 0;           // drive of the last media request
   bool writtenSinceRecord = false;
+  // Floppy changes of drive 1: what the session did since the last media request,
+  // and the floppy that the last END completed.
+  enum class Completed { None, Read, Written };
+  bool readSinceMedia = false;
+  bool wroteSinceMedia = false;
+  Completed completed = Completed::None;
+  size_t nextDisk = 0;                     // next of options.laterDisks
+  std::vector<std::vector<uint8_t>> ejected;  // guarded by mu
 
   void Serve();
   void ReceiveUpload();
@@ -71,6 +79,7 @@ struct VirtualClient::Impl {
   void HandleCommand(const ReceivedPacket& p);
   void HandleWriteData(const ReceivedPacket& p);
   uint8_t MediaReply(int drive, int type);
+  void ChangeFloppyIfDone(int drive, bool writing);
 
   // Sends one data packet; `fast` replies go at twice the paced rate.
   bool SendData(uint16_t seq, const std::vector<uint8_t>& payload, bool fast, bool isAck);
@@ -194,8 +203,29 @@ void VirtualClient::Impl::HandlePacket(const ReceivedPacket& p) {
   Note("data packet seq %d ignored", p.sequence);
 }
 
+// A read floppy is done once read whole; a written one stays in for the read-back
+// that may check it, and goes out when the next floppy is to be written.
+void VirtualClient::Impl::ChangeFloppyIfDone(int drive, bool writing) {
+  const bool done = completed == Completed::Read || (completed == Completed::Written && writing);
+  readSinceMedia = false;
+  wroteSinceMedia = false;
+  if (!options.changeFloppies || drive != 0 || !done) return;
+  completed = Completed::None;
+  if (disks[0].present()) ejected.push_back(disks[0].ToD88());
+  disks[0] = SimDisk();
+  if (nextDisk < options.laterDisks.size()) {
+    const std::vector<uint8_t>& next = options.laterDisks[nextDisk++];
+    disks[0].Load(next.data(), next.size());
+    insertCountdown[0] = options.drives[0].insertAfterPrompts;
+    Note("floppy %d goes in", static_cast<int>(nextDisk) + 1);
+  } else {
+    Note("no more floppies");
+  }
+}
+
 uint8_t VirtualClient::Impl::MediaReply(int drive, int type) {
   std::lock_guard<std::mutex> lock(mu);
+  ChangeFloppyIfDone(drive, type != 0xFF && (type & kWritingFlag));
   SimDisk& disk = disks[drive];
   DriveState& state = options.drives[drive];
   if (!disk.present()) return kMediaNoDisk;
@@ -259,6 +289,8 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
 
   switch (code) {
     case kCommandEnd:
+      if (wroteSinceMedia) completed = Completed::Written;
+      else if (readSinceMedia) completed = Completed::Read;
       if (writtenSinceRecord) RecordDisk();
       break;
     case kCommandHello: {
@@ -301,6 +333,7 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
         }
       }
       if (step) currentTrack = arg(1);
+      readSinceMedia = true;
       if (options.trackReadMillis > 0 && !line.Sleep(options.trackReadMillis)) return;
       if (fast) WaitForFastRate(baseRate);
       SendData(seq, reply, fast, false);
@@ -350,6 +383,7 @@ void VirtualClient::Impl::HandleWriteData(const ReceivedPacket& p) {
     std::lock_guard<std::mutex> lock(mu);
     result = disks[writeDrive].ApplyTrackWrite(track, data);
     writtenSinceRecord = true;
+    wroteSinceMedia = true;
     if (result == kWriteDone && corrupt) {
       for (SimSector& s : disks[writeDrive].tracks[static_cast<size_t>(track)]) {
         if (s.data.empty()) continue;
@@ -450,7 +484,15 @@ void VirtualClient::Impl::RecordDisk() {
   std::vector<uint8_t> bytes;
   {
     std::lock_guard<std::mutex> lock(mu);
-    bytes = disks[0].ToD88();
+    if (options.changeFloppies) {
+      for (const auto& disk : ejected) bytes.insert(bytes.end(), disk.begin(), disk.end());
+      if (disks[0].present()) {
+        const std::vector<uint8_t> current = disks[0].ToD88();
+        bytes.insert(bytes.end(), current.begin(), current.end());
+      }
+    } else {
+      bytes = disks[0].ToD88();
+    }
   }
   const std::string temp = options.recordFile + ".tmp";
   {
@@ -500,6 +542,13 @@ std::vector<uint8_t> VirtualClient::DiskImage(int driveIndex) const {
 std::vector<uint8_t> VirtualClient::UploadedBytes() const {
   std::lock_guard<std::mutex> lock(impl_->mu);
   return impl_->uploaded;
+}
+
+std::vector<std::vector<uint8_t>> VirtualClient::Floppies() const {
+  std::lock_guard<std::mutex> lock(impl_->mu);
+  std::vector<std::vector<uint8_t>> all = impl_->ejected;
+  if (impl_->disks[0].present()) all.push_back(impl_->disks[0].ToD88());
+  return all;
 }
 
 SimStats VirtualClient::stats() const {

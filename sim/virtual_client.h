@@ -85,6 +85,13 @@ struct SimOptions {
   // Write drive 1's disk here (one-disk D88) after every command END that follows a
   // track write, and when the client stops. Empty: never.
   std::string recordFile;
+  // Drive 1 changes floppies: once a floppy has been read whole, or written whole and
+  // the next writing media request comes, it is taken out and the next of
+  // `laterDisks` goes in (reporting "no disk" first as insertAfterPrompts says); after
+  // the last the drive stays empty. With recordFile, every floppy is recorded, one
+  // disk after the other.
+  bool changeFloppies = false;
+  std::vector<std::vector<uint8_t>> laterDisks;
 };
 
 // What the client has seen and done, for tests.
@@ -118,6 +125,9 @@ class VirtualClient {
   std::vector<uint8_t> DiskImage(int driveIndex) const;
   // The bytes of the raw upload received so far.
   std::vector<uint8_t> UploadedBytes() const;
+  // With changeFloppies: the floppies taken out of drive 1 so far, then the one in it,
+  // each as one D88 disk.
+  std::vector<std::vector<uint8_t>> Floppies() const;
   SimStats stats() const;
 
   // Built-in sample disk (a small 2D disk with files and text), as one D88 disk.

@@ -115,6 +115,44 @@ TEST(SimOptions, ParsesTheCommandLine) {
   EXPECT_TRUE(none.options.drives[0].disk.empty());
 }
 
+// A set of floppies: the first goes in drive 1, the others wait their turn.
+TEST(SimOptions, ParsesASetOfFloppies) {
+  test::TempFolder folder;
+  std::vector<uint8_t> file = VirtualClient::SampleDisk();
+  const std::vector<uint8_t> blank = VirtualClient::BlankDisk(3);
+  file.insert(file.end(), blank.begin(), blank.end());
+  test::WriteBytes(folder.File("two.d88"), file);
+  const std::string two = folder.File("two.d88");
+
+  SimCommandLine cmd;
+  std::string error;
+  ASSERT_TRUE(ParseSimCommandLine({"--disks", two + ":2," + two + "," + two + ":2"}, cmd, error)) << error;
+  EXPECT_TRUE(cmd.options.changeFloppies);
+  EXPECT_EQ(cmd.options.drives[0].disk, blank);
+  EXPECT_EQ(cmd.options.laterDisks, (std::vector<std::vector<uint8_t>>{VirtualClient::SampleDisk(), blank}));
+
+  SimCommandLine one;
+  ASSERT_TRUE(ParseSimCommandLine({"--disks", two}, one, error)) << error;
+  EXPECT_TRUE(one.options.changeFloppies);
+  EXPECT_TRUE(one.options.laterDisks.empty());
+
+  struct Bad {
+    std::string value;
+    const char* errorPart;
+  } bad[] = {
+      {two + ",", "an empty file name"},
+      {two + "," + two + ":3", "no disk 3"},
+      {two + ":0", "bad disk number 0"},
+      {folder.File("missing.d88"), "cannot open"},
+  };
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.value);
+    SimCommandLine c;
+    EXPECT_FALSE(ParseSimCommandLine({"--disks", b.value}, c, error));
+    EXPECT_NE(error.find(b.errorPart), std::string::npos) << error;
+  }
+}
+
 // Worn sectors: each option adds one; a malformed one is refused with the option named.
 TEST(SimOptions, ParsesWornSectors) {
   struct Case {

@@ -23,6 +23,7 @@ constexpr int kIdcMedia = 1012;
 constexpr int kIdcStop = 1019;
 constexpr int kIdcVerify = 1020;
 constexpr int kIdcTrackMap = 1021;
+constexpr int kIdcBatch = 1024;  // mode 2: read floppy after floppy
 
 // Controls of the settings dialog (dialog 131).
 constexpr int kIdcRate = 1014;

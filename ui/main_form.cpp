@@ -123,6 +123,10 @@ void MainForm::BuildControls() {
   stop_->setAutoDefault(false);
   verify_ = new QCheckBox(tr("書き込み後に照合"), this);
   verify_->setVisible(false);
+  batch_ = new QCheckBox(tr("連続読み込み"), this);
+  batch_->setToolTip(tr("読み終えるたびに次のディスクを求めます. ディスク名の {n} は 01, 02, ... になります"));
+  batch_->setVisible(false);
+  batch_->setProperty("controlId", kIdcBatch);
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
   logList_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -184,6 +188,7 @@ void MainForm::BuildControls() {
   row->addWidget(media_);
   row->addStretch();
   row->addWidget(verify_);
+  row->addWidget(batch_);
   row->addWidget(execute_);
   row->addWidget(stop_);
   grid->addLayout(row, 4, 0, 1, 4);
@@ -282,6 +287,8 @@ void MainForm::SelectMode(int mode) {
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
   SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
+  batch_->setVisible(mode == kModeReceiveDisk);
+  batch_->setEnabled(mode == kModeReceiveDisk);
 }
 
 bool MainForm::CheckFolder() {
@@ -333,6 +340,7 @@ void MainForm::Execute() {
   job.device = settings_.DeviceFor(settings_.portIndex + 1).toStdString();
   job.verify = verifyChecked();
   job.readRetries = settings_.readRetries;
+  job.batch = job.mode == kModeReceiveDisk && batch_->isChecked();
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.

@@ -147,6 +147,7 @@ class MainForm : public QWidget {
   std::thread worker_;
   std::atomic<bool> workerDone_{false};
   std::function<void()> afterJob_;
+  QCheckBox* batch_ = nullptr;  // mode 2: 連続読み込み
 };
 
 }  // namespace rz
