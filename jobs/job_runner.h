@@ -33,6 +33,9 @@ struct JobSettings {
   std::string reportFile; // modes 2, 3: JSON report of the disk transferred; empty: none
   int repairDisk = 0;     // mode 2: repair this disk of the file instead of adding one
   std::vector<int> repairTracks;  // with repairDisk: the tracks to read again; empty: those with errors
+  int lineRetries = 0;    // modes 2, 3: attempts a track may take after a line failure (0-9)
+  bool resume = false;    // mode 2: continue the unfinished last disk of the file
+  int fromTrack = 0;      // mode 3: the first track written
 };
 
 // What the job achieved, for front ends that need an exit status.
