@@ -405,6 +405,10 @@ def main():
                 totals["completed_with_faults"] += 1
         else:
             totals["stopped"] += 1
+        if code != 0:
+            # What ended a job that did not complete, for a look afterwards.
+            with open(os.path.join(args.work, "job%03d.out" % job), "w") as f:
+                f.write("faults: %s\n%s" % (" ".join(faults), out))
         if problems:
             totals["violations"] += 1
             violations.append({"job": job, "kind": "read" if reading else "write", "exit": code,

@@ -123,6 +123,10 @@ void MainForm::BuildControls() {
   stop_->setAutoDefault(false);
   verify_ = new QCheckBox("書き込み後に照合", this);
   verify_->setVisible(false);
+  // Unticked, a reception overwrites an unfinished last disk; ticked, it continues it.
+  resume_ = new QCheckBox(tr("続きから読み込む"), this);
+  resume_->setObjectName("resume");
+  resume_->setVisible(settings_.mode == kModeReceiveDisk);
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
   logList_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -184,6 +188,7 @@ void MainForm::BuildControls() {
   row->addWidget(media_);
   row->addStretch();
   row->addWidget(verify_);
+  row->addWidget(resume_);
   row->addWidget(execute_);
   row->addWidget(stop_);
   grid->addLayout(row, 4, 0, 1, 4);
@@ -281,6 +286,8 @@ void MainForm::SelectMode(int mode) {
   emit titleChanged(QString(kModeTexts[mode]) + " - " + kAppTitle);
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
+  resume_->setVisible(mode == kModeReceiveDisk);
+  resume_->setEnabled(mode == kModeReceiveDisk);
   SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
 }
 
@@ -333,6 +340,8 @@ void MainForm::Execute() {
   job.device = settings_.DeviceFor(settings_.portIndex + 1).toStdString();
   job.verify = verifyChecked();
   job.readRetries = settings_.readRetries;
+  job.lineRetries = settings_.lineRetries;
+  job.resume = resumeChecked();
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.
@@ -396,6 +405,8 @@ void MainForm::RequestJobStop() {
 bool MainForm::verifyChecked() const {
   return settings_.mode == kModeSendDisk && verify_->isChecked();
 }
+
+bool MainForm::resumeChecked() const { return settings_.mode == kModeReceiveDisk && resume_->isChecked(); }
 
 void MainForm::StopJob(std::function<void()> then) {
   afterJob_ = std::move(then);

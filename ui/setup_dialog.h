@@ -28,6 +28,7 @@ class SetupDialog : public QDialog {
   QCheckBox* fastBox() const { return fast_; }
   QCheckBox* verboseBox() const { return verbose_; }
   QComboBox* retriesList() const { return retries_; }
+  QComboBox* lineRetriesList() const { return lineRetries_; }
 
   void accept() override;
 
@@ -48,6 +49,7 @@ class SetupDialog : public QDialog {
   QCheckBox* fast_;
   QCheckBox* verbose_;
   QComboBox* retries_;
+  QComboBox* lineRetries_;
 };
 
 }  // namespace rz
