@@ -13,8 +13,13 @@ namespace rz {
 
 namespace {
 
-// The line counts as quiet after this long without a character.
-constexpr int kQuietMillis = 500;
+// The line counts as quiet after this long without a character: briefly after a
+// damaged packet that arrived whole (the client waits for the next command), longer
+// when the client may still be working through commands the framing sent again (it
+// may wait up to two seconds for a fast reply's rate switch before answering), so
+// that no late answer of theirs is taken for the answer to what is sent next.
+constexpr int kShortQuietMillis = 500;
+constexpr int kLongQuietMillis = 2500;
 // A line that never falls quiet is given up on after this long.
 constexpr auto kMostQuietWait = std::chrono::seconds(20);
 
@@ -25,11 +30,11 @@ bool IsRecoverableLineFailure(int code) {
          code == kLinkBlockRejected;
 }
 
-void WaitForQuietLine(PeerLink& link) {
+void WaitForQuietLine(PeerLink& link, int quietMillis) {
   if (!link.port.IsOpen()) return;
   // The read that ends the wait runs out of time on purpose: not a failure to report.
   const bool verbose = verboseOn.exchange(false);
-  link.port.SetReadTimeout(kQuietMillis);
+  link.port.SetReadTimeout(quietMillis);
   const auto limit = std::chrono::steady_clock::now() + kMostQuietWait;
   uint8_t byte = 0;
   while (!StopRequested() && std::chrono::steady_clock::now() < limit && link.port.Read(&byte, 1) == 0) {
@@ -67,7 +72,8 @@ bool LineRecovery::Recover(int t, const BackToTrack& back) {
       return false;
     ++failures_;
     EndOpenLine();
-    WaitForQuietLine(link_);
+    const bool wholePacket = code == kLinkCrcMismatch || code == kLinkBlockRejected;
+    WaitForQuietLine(link_, wholePacket && failures_ == 1 ? kShortQuietMillis : kLongQuietMillis);
     if (StopRequested()) return false;
     if (link_.connected) {
       link_.port.SetReadTimeout(kQuickReadConstant);
@@ -81,7 +87,10 @@ bool LineRecovery::Recover(int t, const BackToTrack& back) {
       EndOpenLine();
       if (StopRequested()) return false;
     }
-    // The client did not answer: it may have started afresh or lost the line for a while.
+    // The client did not answer: it may have started afresh or lost the line for a
+    // while. What it still sends belongs to the old conversation.
+    WaitForQuietLine(link_, kLongQuietMillis);
+    if (StopRequested()) return false;
     const int connected = link_.Reconnect();
     if (connected == 0 && MediaAgain() && back(false)) {
       ++tally_.handshakes;

@@ -52,8 +52,8 @@ class LineRecovery {
   RecoveryTally tally_;
 };
 
-// Reads and drops what still arrives until the line has been quiet for a moment.
-void WaitForQuietLine(PeerLink& link);
+// Reads and drops what still arrives until the line has been quiet for `quietMillis`.
+void WaitForQuietLine(PeerLink& link, int quietMillis);
 
 // Read time constants (ms) around a recovery: the brief wait for a client that may
 // not be listening, and the usual one of a connection.

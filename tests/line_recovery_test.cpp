@@ -125,6 +125,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 "回線エラーからの回復 1 回(要求し直し 0, 接続し直し 1).\n"}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return p.param.name; });
 
+// A damaged acknowledgement of a track request: the framing sends the request again
+// while the client, which took the first one, still waits for the PC's switch to the
+// fast rate; its late answers must not be taken for those of what the recovery sends.
+TEST_F(LineRecoveryTest, LateAnswersToRepeatedRequestsDoNotDerailTheRecovery) {
+  TempFolder dir;
+  const std::vector<uint8_t> blank = sim::VirtualClient::BlankDisk(0);
+  const std::vector<uint8_t> want = CleanRead(blank, dir);
+  // Every packet the client sends here is 9 characters, the hello reply 14: the
+  // acknowledgement of track t's request starts at character 60 + 18 t.
+  constexpr int kTrack = 30;
+  sim::SimOptions o = SampleSimOptions();
+  o.drives[0].disk = blank;
+  o.faults = {{sim::FaultKind::CorruptChar, 60 + 18 * kTrack + 2}};
+  o.paceRate = 19200;  // answers take their line time, as on a cable
+  StartSim(o);
+  const CliResult r = RunCli(
+      {"read", "late.d88", "--device", device(), "--no-map", "--name", "X", "--line-retries", "3"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadBytes(dir.File("late.d88")), want);
+  EXPECT_TRUE(Has(r.out, "Track  30: 回線エラー(")) << r.out;
+}
+
 TEST_F(LineRecoveryTest, WithoutLineRetriesTheFirstFailureEndsTheRead) {
   TempFolder dir;
   sim::SimOptions o = SampleSimOptions();
