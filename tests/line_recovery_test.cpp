@@ -141,7 +141,7 @@ TEST_F(LineRecoveryTest, LateAnswersToRepeatedRequestsDoNotDerailTheRecovery) {
   o.paceRate = 19200;  // answers take their line time, as on a cable
   StartSim(o);
   const CliResult r = RunCli(
-      {"read", "late.d88", "--device", device(), "--no-map", "--name", "X", "--line-retries", "3"}, dir.path());
+      {"read", "late.d88", "--device", device(), "--no-map", "--name", "X", "--line-retries", "1"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(ReadBytes(dir.File("late.d88")), want);
   EXPECT_TRUE(Has(r.out, "Track  30: 回線エラー(")) << r.out;
