@@ -284,9 +284,11 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
       // The same track again, on the same connection or after a new handshake.
       const auto again = [&](bool quick) { return WriteTrackOnLine(link, t, payload.data(), length, quick); };
       if (!recovery.Recover(t, again)) {
-        LogStoppedAfterTrack(t - 1, true);
+        // The stop line, when there is one, stays the last: it is what the user did.
+        EndOpenLine();
         recovery.LogTally();
         LogResumableFrom(t);
+        LogStoppedAfterTrack(t - 1, false);
         return false;
       }
     } else {
