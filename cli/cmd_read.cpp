@@ -67,6 +67,7 @@ int CmdRead(const std::vector<std::string>& args) {
                                {"retries", true}, {"report", true},
                                {"repair", true}, {"tracks", true}});
   specs.insert(specs.end(), {{"batch", false}, {"split", false}});
+  specs.insert(specs.end(), {{"line-retries", true}, {"resume", false}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("read", args, specs, 1, parsed); status >= 0) return status;
 
@@ -100,6 +101,14 @@ int CmdRead(const std::vector<std::string>& args) {
                                       " of the disk's media, as 0-3,37: " + bad);
     }
   }
+  if (parsed.Has("line-retries")) {
+    const std::string& v = parsed.Value("line-retries");
+    if (v.size() != 1 || v[0] < '0' || v[0] > '9')
+      return UsageError("read", "--line-retries takes a number from 0 to 9: " + v);
+    settings.lineRetries = v[0] - '0';
+  }
+  settings.resume = parsed.Has("resume");
+  if (settings.resume && parsed.Has("repair")) return UsageError("read", "--resume does not go with --repair");
   settings.diskField = parsed.Value("name");
   settings.protect = parsed.Has("protect");
   if (int status = ReadBatchOptions(parsed, settings); status >= 0) return status;

@@ -3,14 +3,31 @@
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
 #include "jobs/disk_batch.h"
+#include "image/d88.h"
+#include "image/file_io.h"
 
 namespace rz::cli {
+
+namespace {
+
+// The tracks the write-back of disk `number` goes through, or 164 when the disk
+// cannot be told now (the job refuses a missing disk with its own message).
+int TracksOfDisk(const std::string& file, int number) {
+  FileIO f;
+  if (!f.Open(file, FileIO::ReadOnly)) return kTracks2DD;
+  const DiskList list = ListDisks(f);
+  if (number < 1 || number > static_cast<int>(list.disks.size())) return kTracks2DD;
+  return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
+}
+
+}  // namespace
 
 int CmdWrite(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
   specs.insert(specs.end(), {{"disk", true}, {"drive", true}, {"verify", false}, {"map", false}, {"no-map", false},
                                {"report", true}});
   specs.push_back({"disks", true});
+  specs.insert(specs.end(), {{"line-retries", true}, {"from-track", true}});
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("write", args, specs, 1, parsed); status >= 0) return status;
 
@@ -39,6 +56,20 @@ int CmdWrite(const std::vector<std::string>& args) {
   if (parsed.Has("report") && parsed.Value("report").empty())
     return UsageError("write", "the report file name is empty");
   settings.reportFile = parsed.Value("report");
+
+  if (parsed.Has("line-retries")) {
+    const std::string& v = parsed.Value("line-retries");
+    if (v.size() != 1 || v[0] < '0' || v[0] > '9')
+      return UsageError("write", "--line-retries takes a number from 0 to 9: " + v);
+    settings.lineRetries = v[0] - '0';
+  }
+  if (parsed.Has("from-track")) {
+    const int limit = TracksOfDisk(settings.imageFile, disk);
+    if (!ParseInt(parsed.Value("from-track"), settings.fromTrack) || settings.fromTrack < 0 ||
+        settings.fromTrack >= limit)
+      return UsageError("write", "--from-track takes a track from 0 to " + std::to_string(limit - 1) +
+                                     " of the disk's media: " + parsed.Value("from-track"));
+  }
 
   const JobResult result = RunDiskJobWithMap(link, parsed, settings);
   ReportJobFailure("write", result,

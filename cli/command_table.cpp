@@ -64,7 +64,7 @@ const std::vector<CommandText> kCommands = {
       "optional ROMs and whether fast reception will be used, then ends the session.\n",
       CmdHello},
      {}},
-    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--map] [--batch [--split]] [line options]",
+    {{"read", "FILE.D88 [--name NAME] [--protect] [--drive 1|2] [--media auto|2d|2dd|2hd] [--retries N] [--report FILE.json] [--repair N [--tracks LIST]] [--line-retries R] [--resume] [--map] [--batch [--split]] [line options]",
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
@@ -85,6 +85,13 @@ const std::vector<CommandText> kCommands = {
        "with error sectors from the floppy and rewrite disk N with\n"
        "the merged reads (name and write protection kept)"},
       {"tracks", "--tracks LIST", "with --repair: the tracks to read again, as 0-3,37"},
+      {"line-retries", "--line-retries R",
+       "when a track fails on the line, ask for it again up to R\n"
+       "times, connecting anew when the client does not answer\n"
+       "(0-9, default 0: the read ends at the first line failure)"},
+      {"resume", "--resume",
+       "continue the unfinished last disk of FILE.D88 from its\n"
+       "first missing track (the floppy must be that disk's)"},
       kMapHelp,
       kNoMapHelp,
       {"batch", "--batch",
@@ -95,7 +102,7 @@ const std::vector<CommandText> kCommands = {
       {"split", "--split",
        "with --batch: every disk in a file of its own, FILE-01.D88,\n"
        "FILE-02.D88, ... (an existing one is never overwritten)"}}},
-    {{"write", "FILE.D88 --disk N|--disks A-B [--drive 1|2] [--verify] [--report FILE.json] [--map] [line options]",
+    {{"write", "FILE.D88 --disk N|--disks A-B [--drive 1|2] [--verify] [--report FILE.json] [--line-retries R] [--from-track T] [--map] [line options]",
       "write disk N of a D88 file back to the floppy in a drive",
       "Writes disk N (1 = the first) of FILE.D88 to the floppy in the PC-8801's drive,\n"
       "formatting every track anew.\n",
@@ -106,6 +113,13 @@ const std::vector<CommandText> kCommands = {
        "read the floppy back afterwards and compare it with the\n"
        "image, sector by sector (fails when a sector differs)"},
       kReportHelp,
+      {"line-retries", "--line-retries R",
+       "when a track fails on the line, send it again up to R\n"
+       "times, connecting anew when the client does not answer\n"
+       "(0-9, default 0: the write ends at the first line failure)"},
+      {"from-track", "--from-track T",
+       "write tracks T and after only (to go on with a write-back\n"
+       "that stopped; its last lines name the track)"},
       kMapHelp,
       kNoMapHelp,
       {"disks", "--disks A-B",

@@ -12,8 +12,10 @@
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "jobs/job_files.h"
+#include "jobs/line_recovery.h"
 #include "jobs/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
+#include "jobs/resume_journal.h"
 #include "jobs/sector_descriptors.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
@@ -264,17 +266,72 @@ bool StartTrackReading(PeerLink& link, int first) {
 }
 
 bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
-  mediaCode = type;
-  if (clientInfo.hdDrives == 0) {
-    if (type == kMedia2DD || type == kMedia2HD) {
+  return ReceiveDisk(*this, drive, type, file, ReceptionOptions{});
+}
+
+namespace {
+
+// What a reception keeps beside the image so that a later one can continue it. A
+// journal that cannot be written does not stop the reading: it is said once.
+class JournalKeeper {
+ public:
+  JournalKeeper(const std::string& path, ResumeJournal start) : path_(path), journal_(std::move(start)) {}
+  void TrackDone(uint32_t entry, uint8_t reads, int64_t end, uint32_t crc) {
+    journal_.trackTable.push_back(entry);
+    journal_.trackReads.push_back(reads);
+    journal_.tracksDone = static_cast<int>(journal_.trackTable.size());
+    journal_.end = end;
+    journal_.crc = crc;
+    Save();
+  }
+  void Save() {
+    if (path_.empty() || failed_) return;
+    if (!WriteJournal(path_, journal_)) {
+      failed_ = true;
+      LogPrint("続きの記録 %s を書けません. このディスクは中断すると続きから読み込めません.\n", path_.c_str());
+    }
+  }
+  void Done() {
+    if (!path_.empty()) RemoveJournal(path_);
+  }
+
+ private:
+  std::string path_;
+  ResumeJournal journal_;
+  bool failed_ = false;
+};
+
+uint32_t CrcOfTrack(uint32_t crc, const std::vector<ReceivedSector>& sectors) {
+  for (const ReceivedSector& s : sectors) {
+    uint8_t header[kSectorHeaderSize];
+    s.header.Pack(header);
+    crc = Crc32Update(crc, header, kSectorHeaderSize);
+    if (s.header.dataSize > 0) crc = Crc32Update(crc, s.data.data(), s.header.dataSize);
+  }
+  return crc;
+}
+
+}  // namespace
+
+bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const ReceptionOptions& options) {
+  const ResumeJournal* resume = options.resume;
+  int& mediaCode = link.mediaCode;
+  mediaCode = resume ? resume->mediaCode : type;
+  if (link.clientInfo.hdDrives == 0) {
+    if (mediaCode == kMedia2DD || mediaCode == kMedia2HD) {
       LogPrint("この 88 は 2D 専用機です.\n");
       return false;
     }
     mediaCode = kMedia2D;
   }
 
-  if (!RequestMediaForReading(*this, drive)) {
+  if (!RequestMediaForReading(link, drive)) {
     LogStoppedAfterTrack(-1, false);
+    return false;
+  }
+  if (resume && mediaCode != resume->mediaCode) {
+    LogPrint("ドライブ %d のディスク (%s) は続きを読むディスク (%s) と種類が違います. 何も書き込みません.\n", drive + 1,
+             MediaName(mediaCode), MediaName(resume->mediaCode));
     return false;
   }
   LogPrint("ディスクの種類は %s です.\n", MediaName(mediaCode));
@@ -287,38 +344,85 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
   header.diskSize = kUnfinishedDiskMarker;
   uint8_t headerBytes[kDiskHeaderSize];
   header.Pack(headerBytes);
-  if (!WriteHeader(file, headerBytes)) return false;
 
-  if (!StartTrackReading(*this)) {
-    LogStoppedAfterTrack(-1, false);
+  const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  link.trackReads.assign(static_cast<size_t>(tracks), 0);
+  ResumeJournal progress;
+  progress.diskOffset = file.baseOffset;
+  progress.drive = drive;
+  progress.mediaCode = mediaCode;
+  progress.readRetries = link.readRetries;
+  int first = 0;
+  uint32_t crc = 0;
+  if (resume) {
+    // The tracks on file stay as they are; what lies behind the last complete one
+    // (a track cut short by the stop) is written over.
+    first = resume->tracksDone;
+    for (int t = 0; t < first; ++t) {
+      const auto k = static_cast<size_t>(t);
+      header.trackTable[k] = resume->trackTable[k];
+      link.trackReads[k] = resume->trackReads[k];
+    }
+    progress = *resume;
+    crc = resume->crc;
+    errno = 0;
+    if (!file.Seek(resume->end, 0)) {
+      LogWriteFailure(errno);
+      return false;
+    }
+    LogPrint("トラック %d から続きを読み込みます.\n", first);
+  } else {
+    if (!WriteHeader(file, headerBytes)) return false;
+    crc = Crc32Update(0, headerBytes, kDiskHeaderSize);
+    progress.end = kDiskHeaderSize;
+    progress.crc = crc;
+  }
+  JournalKeeper journal(options.journalPath, progress);
+  journal.Save();
+
+  if (!StartTrackReading(link, first)) {
+    LogStoppedAfterTrack(first - 1, false);
     return false;
   }
 
-  const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
   ReportDiskStarted(tracks, false);
   std::vector<uint8_t> reply(kTrackReplySize);
   std::vector<ReceivedSector> sectors;
-  trackReads.assign(static_cast<size_t>(tracks), 0);
   RereadTally tally;
-  for (int t = 0; t < tracks; ++t) {
+  LineRecovery recovery(link, drive, options.lineRetries, false);
+  for (int t = first; t < tracks; ++t) {
     const auto k = static_cast<size_t>(t);
+    const bool more = t < tracks - 1;
     header.trackTable[k] = static_cast<uint32_t>(file.Tell());
     ReportTrackStarted(t);
-    const TrackResult r = ReadTrack(*this, t, t < tracks - 1, reply, sectors);
-    if (r == TrackResult::Failed) {
-      LogStoppedAfterTrack(t - 1, true);
-      return false;
-    }
+    TrackResult r = TrackResult::Failed;
     int reads = 1;
-    if (r == TrackResult::Read && readRetries > 0 &&
-        !RereadTrack(*this, t, t < tracks - 1, readRetries, reply, sectors, tally, reads)) {
-      LogStoppedAfterTrack(t - 1, true);
-      return false;
+    for (;;) {
+      RereadTally trackTally;
+      r = ReadTrack(link, t, more, reply, sectors);
+      bool ok = r != TrackResult::Failed;
+      if (ok && r == TrackResult::Read && link.readRetries > 0)
+        ok = RereadTrack(link, t, more, link.readRetries, reply, sectors, trackTally, reads);
+      if (ok) {
+        tally.rereads += trackTally.rereads;
+        tally.recovered += trackTally.recovered;
+        break;
+      }
+      // The whole track is read again: the reads of it so far are dropped.
+      reads = 1;
+      if (!recovery.Recover(t, [&](bool) { return StartTrackReading(link, t); })) {
+        LogStoppedAfterTrack(t - 1, true);
+        recovery.LogTally();
+        return false;
+      }
     }
-    trackReads[k] = static_cast<uint8_t>(reads);
+    recovery.TrackDone();
+    link.trackReads[k] = static_cast<uint8_t>(reads);
     tally.stillBad += CountBadSectors(sectors);
     if (!AppendTrack(file, sectors)) return false;
     if (r == TrackResult::Unformatted) header.trackTable[k] = 0;
+    crc = CrcOfTrack(crc, sectors);
+    journal.TrackDone(header.trackTable[k], static_cast<uint8_t>(reads), file.Tell(), crc);
     ReportTrackFinished(FactOfReceivedTrack(t, sectors));
   }
 
@@ -333,10 +437,12 @@ bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
     LogWriteFailure(errno);
     return false;
   }
+  journal.Done();
 
-  if (readRetries > 0) LogRereadTally(tally);
+  if (link.readRetries > 0) LogRereadTally(tally);
+  recovery.LogTally();
   const uint8_t end[1] = {CMD_END};
-  SendPacket(end, 1, true, false);
+  link.SendPacket(end, 1, true, false);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/d88.h"
@@ -11,6 +12,8 @@
 namespace rz {
 
 class PeerLink;
+class FileIO;
+struct ResumeJournal;
 
 enum class TrackResult { Read, Unformatted, Failed };
 
@@ -33,6 +36,18 @@ bool StartTrackReading(PeerLink& link, int first = 0);
 // into `out`, logging the track's line. `reply` has room for kTrackReplySize.
 TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& reply,
                       std::vector<ReceivedSector>& out);
+
+struct ReceptionOptions {
+  int lineRetries = 0;       // attempts a track may take after a line failure (0-9)
+  std::string journalPath;   // where the progress is kept for a later resume; empty: nowhere
+  // Continue this unfinished disk at the file's base offset (checked against the file
+  // by the caller) instead of starting a new one.
+  const ResumeJournal* resume = nullptr;
+};
+
+// Reads the floppy in `drive` as media `type` into a new disk at the file's base
+// offset, or continues the unfinished one there. True when the disk was completed.
+bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const ReceptionOptions& options);
 
 // The track's facts for a track map.
 TrackFact FactOfReceivedTrack(int t, const std::vector<ReceivedSector>& sectors);

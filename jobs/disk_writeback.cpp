@@ -12,6 +12,7 @@
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/sjis.h"
+#include "jobs/line_recovery.h"
 #include "jobs/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "jobs/stop_note.h"
@@ -153,7 +154,30 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
   }
 }
 
-bool PeerLink::SendDiskImage(int drive, FileIO& file) {
+bool PeerLink::SendDiskImage(int drive, FileIO& file) { return SendDisk(*this, drive, file, WritebackOptions{}); }
+
+namespace {
+
+// The last line of a write-back that ended after some tracks were written: where to
+// go on from.
+void LogResumableFrom(int track) { LogPrint("書き戻しはトラック %d から再開できます.\n", track); }
+
+// One track write: the command, its payload, the client's reply. `quick`: only the
+// command's acknowledgement is waited for briefly, the track's writing takes its time.
+bool WriteTrackOnLine(PeerLink& link, int t, const uint8_t* payload, int length, bool quick) {
+  const uint8_t command[4] = {CMD_WRITE_TRACK, static_cast<uint8_t>(t), static_cast<uint8_t>(length & 0xFF),
+                              static_cast<uint8_t>(length >> 8)};
+  if (link.SendPacket(command, 4, true, false) != 0) return false;
+  if (quick) link.port.SetReadTimeout(kConnectedReadConstant);
+  uint8_t reply = 0;
+  return link.SendCompressed(payload, length) == 0 && link.ReceivePacket(&reply, 1, false) == 0;
+}
+
+}  // namespace
+
+bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& options) {
+  const ClientInfo& clientInfo = link.clientInfo;
+  int& mediaCode = link.mediaCode;
   uint8_t rawHeader[kDiskHeaderSize] = {};
   if (!file.Seek(0, 0) || file.Read(rawHeader, kDiskHeaderSize) != kDiskHeaderSize) {
     // A disk cut inside its header has no track table to trust.
@@ -215,7 +239,7 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>(mediaCode + kMediaWriteFlag)};
     uint8_t reply = 0;
-    if (SendPacket(request, 3, true, false) != 0 || ReceivePacket(&reply, 1, false) != 0) {
+    if (link.SendPacket(request, 3, true, false) != 0 || link.ReceivePacket(&reply, 1, false) != 0) {
       LogStoppedAfterTrack(-1, false);
       return false;
     }
@@ -236,7 +260,9 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
   }
 
   ReportDiskStarted(tracks, true);
-  for (int t = 0; t < tracks; ++t) {
+  LineRecovery recovery(link, drive, options.lineRetries, true);
+  if (options.fromTrack > 0) LogPrint("トラック %d から書き戻します.\n", options.fromTrack);
+  for (int t = options.fromTrack; t < tracks; ++t) {
     ReportTrackStarted(t);
     LogPrint("Track %3d:", t);
     const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
@@ -246,6 +272,7 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
       if (count < 0) {
         LogPrint("\n");
         LogPrint("ディスクイメージが壊れています(トラック %d).\n", t);
+        if (t > options.fromTrack) LogResumableFrom(t);
         return false;
       }
       LogPrint(" %2d sectors", count);
@@ -254,20 +281,27 @@ bool PeerLink::SendDiskImage(int drive, FileIO& file) {
     }
     const int length = BuildTrackPayload(payload.data(), table.data(), count, mediaCode);
 
-    const uint8_t command[4] = {CMD_WRITE_TRACK, static_cast<uint8_t>(t), static_cast<uint8_t>(length & 0xFF),
-                                static_cast<uint8_t>(length >> 8)};
-    uint8_t reply = 0;
-    if (SendPacket(command, 4, true, false) != 0 || SendCompressed(payload.data(), length) != 0 ||
-        ReceivePacket(&reply, 1, false) != 0) {
-      LogStoppedAfterTrack(t - 1, true);
-      return false;
+    if (!WriteTrackOnLine(link, t, payload.data(), length, false)) {
+      // The same track again, on the same connection or after a new handshake.
+      const auto again = [&](bool quick) { return WriteTrackOnLine(link, t, payload.data(), length, quick); };
+      if (!recovery.Recover(t, again)) {
+        // The stop line, when there is one, stays the last: it is what the user did.
+        EndOpenLine();
+        recovery.LogTally();
+        LogResumableFrom(t);
+        LogStoppedAfterTrack(t - 1, false);
+        return false;
+      }
+    } else {
+      LogPrint(".\n");
     }
-    LogPrint(".\n");
+    recovery.TrackDone();
     ReportTrackFinished(FactOfImageTrack(t, table.data(), count));
   }
+  recovery.LogTally();
 
   const uint8_t end = CMD_END;
-  SendPacket(&end, 1, true, false);
+  link.SendPacket(&end, 1, true, false);
   return true;
 }
 

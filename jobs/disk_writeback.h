@@ -8,6 +8,16 @@
 namespace rz {
 
 class FileIO;
+class PeerLink;
+
+struct WritebackOptions {
+  int fromTrack = 0;    // the first track written; those before it are left as they are
+  int lineRetries = 0;  // attempts a track may take after a line failure (0-9)
+};
+
+// Writes the disk at the file's base offset back to the floppy in `drive`, from track
+// options.fromTrack on. True when every track was written.
+bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& options);
 
 // Reads the records of the track whose first record is at disk-relative `entry`
 // into `table` (room for kMaxTrackSectors) and their data into `data` (room for

@@ -11,6 +11,7 @@
 #include "jobs/disk_batch.h"
 #include "jobs/disk_locate.h"
 #include "jobs/disk_repair.h"
+#include "jobs/disk_resume.h"
 #include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
@@ -92,7 +93,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       return false;
     }
     link->readRetries = s.readRetries;
-    ok = link->ReceiveDiskImage(driveIndex, MediaCodeOf(s), *file);
+    ok = ReceiveDiskForJob(*link, s, *file);
     const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
     if (ok && !WriteDiskLabelBytes(*file, name, s.protect)) {
       LogPrint("ファイルに書き込めません.\n");
@@ -114,7 +115,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("指定されたディスクがありません.\n");
       return false;
     }
-    ok = link->SendDiskImage(driveIndex, *file);
+    ok = SendDiskForJob(*link, s, *file);
     if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
     if (ok && !s.reportFile.empty()) ok = WriteTransferReport(s.reportFile, s.imageFile, *file, DiskNumberOf(s), {});
     file.reset();

@@ -38,6 +38,9 @@ struct JobSettings {
   bool batch = false;
   bool split = false;     // with batch: every disk in a file of its own (FILE-01.D88, ...)
   // Mode 3: diskField may name a range of disks ("1-3"), written to successive floppies.
+  int lineRetries = 0;    // modes 2, 3: attempts a track may take after a line failure (0-9)
+  bool resume = false;    // mode 2: continue the unfinished last disk of the file
+  int fromTrack = 0;      // mode 3: the first track written
 };
 
 // What the job achieved, for front ends that need an exit status.

@@ -14,7 +14,12 @@ floppy (the client records what arrives). After each job:
   - write-back: the file is unchanged, whatever the outcome;
   - the exit status is 0 exactly when the job's result is complete.
 
-Usage: scripts/soak.py [--jobs N] [--seed S] [--bin DIR] [--work DIR] [--char-rate R] ...
+With --line-retries R the jobs get past line failures inside the disk; the figures
+then count the recoveries (tracks asked for again, new handshakes) from the jobs'
+closing lines, and the completions that are byte-exact by kind.
+
+Usage: scripts/soak.py [--jobs N] [--seed S] [--bin DIR] [--work DIR] [--char-rate R]
+                       [--line-retries R] [--pace RATE] ...
 Standard library only.
 """
 import argparse
@@ -22,6 +27,7 @@ import json
 import math
 import os
 import random
+import re
 import signal
 import struct
 import subprocess
@@ -180,11 +186,22 @@ class FaultPlan:
 
 # ---------------------------------------------------------------------- jobs
 
+RECOVERY_LINE = re.compile(r"回線エラーからの回復 (\d+) 回\(要求し直し (\d+), 接続し直し (\d+)\)")
+
+
+def recoveries(out):
+    """(tracks asked for again, new handshakes) from a job's closing line."""
+    m = RECOVERY_LINE.search(out)
+    return (int(m.group(2)), int(m.group(3))) if m else (0, 0)
+
+
 class Sim:
-    def __init__(self, sim_bin, work, disk_file, faults, record=None):
+    def __init__(self, sim_bin, work, disk_file, faults, record=None, pace=0):
         self.link = os.path.join(work, "line")
         self.log = os.path.join(work, "sim.log")
         args = [sim_bin, "--link", self.link, "--disk", disk_file, "--verbose"]
+        if pace:
+            args += ["--pace", str(pace)]
         if record:
             args += ["--record", record]
         for f in faults:
@@ -259,6 +276,9 @@ def main():
     ap.add_argument("--stall-rate", type=float, default=2e-3)
     ap.add_argument("--hangup-rate", type=float, default=2e-4)
     ap.add_argument("--job-timeout", type=float, default=300)
+    ap.add_argument("--line-retries", type=int, default=0,
+                    help="attempts a track may take after a line failure (the jobs' --line-retries)")
+    ap.add_argument("--pace", type=int, default=0, help="the client's line pacing in bit/s (0: none)")
     ap.add_argument("--report", default=None, help="write the figures as JSON here")
     args = ap.parse_args()
 
@@ -288,7 +308,8 @@ def main():
 
     totals = dict(jobs=0, reads=0, writes=0, completed=0, stopped=0, faults_planned=0,
                   faults_injected=0, faults_in_completed=0, completed_with_faults=0,
-                  hangs=0, violations=0, bytes_lost=0, bad_packets=0)
+                  hangs=0, violations=0, bytes_lost=0, bad_packets=0,
+                  reads_exact=0, writes_exact=0, rerequests=0, handshakes=0)
     samples = []
     violations = []
     line = "--device"
@@ -302,16 +323,21 @@ def main():
             reading = True  # nothing to write back yet
         if reading:
             faults = plan.draw(rng, read_chars, 2 * tracks + 10, tracks + 5)
-            sim = Sim(sim_bin, args.work, source_file, faults)
+            sim = Sim(sim_bin, args.work, source_file, faults, pace=args.pace)
             cli_args = ["read", soak_file, "--name", "SOAK%03d" % job, "--yes"]
         else:
             pick = rng.randrange(len(disks_before))
             if os.path.exists(record_file):
                 os.unlink(record_file)
             faults = plan.draw(rng, 4000, 2 * tracks + 10, 2 * tracks + 10)
-            sim = Sim(sim_bin, args.work, blank_file, faults, record=record_file)
+            sim = Sim(sim_bin, args.work, blank_file, faults, record=record_file, pace=args.pace)
             cli_args = ["write", soak_file, "--disk", str(pick + 1), "--yes"]
+        if args.line_retries:
+            cli_args += ["--line-retries", str(args.line_retries)]
         code, secs, cpu, rss, out = run_cli(cli_bin, cli_args + [line, sim.link], args.job_timeout, args.work)
+        asked_again, new_handshakes = recoveries(out)
+        totals["rerequests"] += asked_again
+        totals["handshakes"] += new_handshakes
         stats = sim.stop()
         after = open(soak_file, "rb").read() if os.path.exists(soak_file) else b""
         disks_after, end_after, end_off = walk(after)
@@ -339,6 +365,8 @@ def main():
                     if diff:
                         problems.append("new disk differs from its source: " + diff)
                         totals["bytes_lost"] += abs(size - len(source)) or 1
+                    else:
+                        totals["reads_exact"] += 1
             else:
                 if len(disks_after) != len(disks_before):
                     problems.append("failed (exit %d) but the file gained a complete disk" % code)
@@ -360,6 +388,8 @@ def main():
                 if diff:
                     problems.append("floppy differs from disk %d: %s" % (pick + 1, diff))
                     totals["bytes_lost"] += 1
+                else:
+                    totals["writes_exact"] += 1
         if code not in (0, 1, -999):
             problems.append("unexpected exit status %d" % code)
 
@@ -375,16 +405,20 @@ def main():
                 totals["completed_with_faults"] += 1
         else:
             totals["stopped"] += 1
+        if code != 0:
+            # What ended a job that did not complete, for a look afterwards.
+            with open(os.path.join(args.work, "job%03d.out" % job), "w") as f:
+                f.write("faults: %s\n%s" % (" ".join(faults), out))
         if problems:
             totals["violations"] += 1
             violations.append({"job": job, "kind": "read" if reading else "write", "exit": code,
                                "faults": faults, "problems": problems, "output": out[-2000:]})
         samples.append({"job": job, "kind": "read" if reading else "write", "exit": code,
                         "seconds": round(secs, 2), "cpu": round(cpu, 3), "maxrss_kib": rss,
-                        "faults": injected})
-        print("job %3d %-5s exit %4d %6.1fs cpu %.2fs rss %6d KiB faults %2d/%-2d %s"
+                        "faults": injected, "rerequests": asked_again, "handshakes": new_handshakes})
+        print("job %3d %-5s exit %4d %6.1fs cpu %.2fs rss %6d KiB faults %2d/%-2d recov %d+%d %s"
               % (job, "read" if reading else "write", code, secs, cpu, rss, injected, len(faults),
-                 "; ".join(problems) if problems else "ok"), flush=True)
+                 asked_again, new_handshakes, "; ".join(problems) if problems else "ok"), flush=True)
 
     elapsed = time.monotonic() - t_start
     reads = [s for s in samples if s["kind"] == "read"]
@@ -401,6 +435,8 @@ def main():
 
     report = {
         "seed": args.seed,
+        "line_retries": args.line_retries,
+        "pace": args.pace,
         "rates": {"char": args.char_rate, "noise_per_packet": args.noise_rate,
                   "noack_per_command": args.noack_rate, "refuse_per_command": args.refuse_rate,
                   "stall_per_command": args.stall_rate, "hangup_per_command": args.hangup_rate},

@@ -34,7 +34,8 @@ const char* SimUsage() {
          "                     [--track-ms MS] [--upload-into FILE] [--xoff-after N --xoff-ms MS]\n"
          "                     [--fault KIND@K[:MS][xCOUNT] ...] [--marginal T:R:K ...] [--weak T:R ...]\n"
          "                     [--record FILE.D88] [--disks A.D88[:N],B.D88[:N],...] [--verbose]\n"
-         "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup, corrupt-write\n";
+         "  fault kinds: corrupt, drop, noise, refuse, noack, stall, hangup, corrupt-write,\n"
+         "               mute@K:S (line dead S seconds), restart@K (client starts afresh)\n";
 }
 
 bool ParseFault(const std::string& text, Fault& fault) {
@@ -49,6 +50,8 @@ bool ParseFault(const std::string& text, Fault& fault) {
   else if (kind == "stall") fault.kind = FaultKind::Stall;
   else if (kind == "hangup") fault.kind = FaultKind::HangUp;
   else if (kind == "corrupt-write") fault.kind = FaultKind::CorruptWrite;
+  else if (kind == "mute") fault.kind = FaultKind::Mute;
+  else if (kind == "restart") fault.kind = FaultKind::Restart;
   else return false;
   std::string rest = text.substr(at + 1);
   fault.count = 1;
@@ -62,6 +65,11 @@ bool ParseFault(const std::string& text, Fault& fault) {
   if (colon != std::string::npos) {
     if (!ToInt(rest.substr(colon + 1), fault.millis, 0, 1 << 30)) return false;
     rest.resize(colon);
+    // A dead line is given in seconds.
+    if (fault.kind == FaultKind::Mute) {
+      if (fault.millis > 3600) return false;
+      fault.millis *= 1000;
+    }
   }
   return ToInt(rest, fault.at, 1, 1 << 30);
 }

@@ -72,6 +72,12 @@ struct VirtualClient::Impl {
   Completed completed = Completed::None;
   size_t nextDisk = 0;                     // next of options.laterDisks
   std::vector<std::vector<uint8_t>> ejected;  // guarded by mu
+  // A reply to break off halfway (a mute or a restart due at the current command).
+  FaultKind breakOff = FaultKind::CorruptChar;
+  bool breakOffDue = false;
+  int muteMillis = 0;
+  Clock::time_point mutedUntil{};  // the line is dead until then
+  bool forgotten = false;          // restarted: no media asked for since
 
   void Serve();
   void ReceiveUpload();
@@ -90,6 +96,8 @@ struct VirtualClient::Impl {
   bool SleepUntil(Clock::time_point t);
 
   const Fault* FaultAt(FaultKind kind, int occurrence);
+  // Sends the first half of a reply's characters and lets the due fault take effect.
+  void BreakOff(const std::vector<uint8_t>& chars, bool fast);
   void Note(const char* fmt, int a = 0, int b = 0, int c = 0) const;
   void RecordDisk();
 };
@@ -125,6 +133,11 @@ void VirtualClient::Impl::Serve() {
     {
       std::lock_guard<std::mutex> lock(mu);
       ++stats.charsReceived;
+    }
+    if (Clock::now() < mutedUntil) {
+      // A dead line: nothing that arrives now reaches the client.
+      reader.Reset();
+      continue;
     }
     if (paced) lineFreeAt = std::max(lineFreeAt, Clock::now()) + charTime;
     const PacketReader::Event e = reader.Feed(static_cast<uint8_t>(b), packet);
@@ -264,6 +277,14 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
     Note("no acknowledgement for command %d", index);
     return;
   }
+  if (const Fault* f = FaultAt(FaultKind::Mute, index)) {
+    breakOff = FaultKind::Mute;
+    breakOffDue = true;
+    muteMillis = f->millis;
+  } else if (FaultAt(FaultKind::Restart, index)) {
+    breakOff = FaultKind::Restart;
+    breakOffDue = true;
+  }
   if (p.payload.empty() || FaultAt(FaultKind::RefuseCommand, index)) {
     Note("command %d refused", index);
     SendData(seq, {0}, false, true);
@@ -276,6 +297,13 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
                      code == kCommandReadRom || code == kCommandWriteTrack;
   if (!known) {
     Note("unknown command %02x refused", code);
+    SendData(seq, {0}, false, true);
+    return;
+  }
+  // A client that has started afresh knows no media to read or write.
+  if (forgotten && (code == kCommandReadStart || code == kCommandReadTrack || code == kCommandReadTrackStep ||
+                    code == kCommandWriteTrack)) {
+    Note("command %02x refused: no media since the restart", code);
     SendData(seq, {0}, false, true);
     return;
   }
@@ -302,6 +330,7 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
     case kCommandMedia: {
       const int drive = arg(1) & 1;
       mediaDrive = drive;
+      forgotten = false;
       const uint8_t reply = MediaReply(drive, arg(2));
       Note("media request drive %d type %d: %d", drive, arg(2), reply);
       SendData(seq, {reply}, false, false);
@@ -334,6 +363,10 @@ void VirtualClient::Impl::HandleCommand(const ReceivedPacket& p) {
       }
       if (step) currentTrack = arg(1);
       readSinceMedia = true;
+      {
+        std::lock_guard<std::mutex> lock(mu);
+        stats.tracksRead.push_back(track);
+      }
       if (options.trackReadMillis > 0 && !line.Sleep(options.trackReadMillis)) return;
       if (fast) WaitForFastRate(baseRate);
       SendData(seq, reply, fast, false);
@@ -384,6 +417,7 @@ void VirtualClient::Impl::HandleWriteData(const ReceivedPacket& p) {
     result = disks[writeDrive].ApplyTrackWrite(track, data);
     writtenSinceRecord = true;
     wroteSinceMedia = true;
+    if (result == kWriteDone) stats.tracksWritten.push_back(track);
     if (result == kWriteDone && corrupt) {
       for (SimSector& s : disks[writeDrive].tracks[static_cast<size_t>(track)]) {
         if (s.data.empty()) continue;
@@ -432,7 +466,26 @@ bool VirtualClient::Impl::SendData(uint16_t seq, const std::vector<uint8_t>& pay
     case ReplyCoding::RawAlt: chars = EncodePacket(kPacketDataAlt, seq, payload); break;
     default: chars = EncodePacket(kPacketData, seq, payload); break;
   }
+  if (!isAck && breakOffDue) {
+    BreakOff(chars, fast);
+    return false;
+  }
   return SendChars(chars, fast);
+}
+
+void VirtualClient::Impl::BreakOff(const std::vector<uint8_t>& chars, bool fast) {
+  breakOffDue = false;
+  SendChars(std::vector<uint8_t>(chars.begin(), chars.begin() + static_cast<std::ptrdiff_t>(chars.size() / 2)), fast);
+  if (breakOff == FaultKind::Mute) {
+    Note("line dead for %d ms", muteMillis);
+    mutedUntil = Clock::now() + std::chrono::milliseconds(muteMillis);
+    return;
+  }
+  Note("restarted: media and track forgotten");
+  forgotten = true;
+  currentTrack = 0;
+  writeTrack = -1;
+  mediaDrive = 0;
 }
 
 bool VirtualClient::Impl::SendChars(const std::vector<uint8_t>& chars, bool fast) {

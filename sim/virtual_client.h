@@ -23,12 +23,20 @@ enum class FaultKind {
   Stall,         // before answering the k-th command, go silent for `millis`
   HangUp,        // at the k-th command received, close the line for good
   CorruptWrite,  // after the k-th track write, flip a bit in the first sector written
+  // The k-th command is acknowledged, then its reply breaks off halfway and the line
+  // stays dead for `millis` (whatever arrives meanwhile is lost); the client then
+  // answers again where it was.
+  Mute,
+  // The k-th command is acknowledged, then its reply breaks off halfway and the client
+  // starts afresh: it has forgotten the media and the track it was at, and refuses
+  // track commands until it is asked for the media again.
+  Restart,
 };
 
 struct Fault {
   FaultKind kind;
   int at = 1;       // which occurrence (1-based)
-  int millis = 0;   // for Stall
+  int millis = 0;   // for Stall and Mute
   int count = 1;    // how many consecutive occurrences from `at`
 };
 
@@ -105,6 +113,8 @@ struct SimStats {
   int faultsInjected = 0;
   int badPacketsReceived = 0;
   std::vector<uint8_t> commandCodes;  // first byte of every command accepted
+  std::vector<int> tracksRead;        // the track of every track read answered, in order
+  std::vector<int> tracksWritten;     // the track of every track write applied, in order
   bool uploadComplete = false;        // the raw upload has ended; the protocol runs
 };
 

@@ -27,6 +27,9 @@ TEST(SimOptions, ParsesFaults) {
       {"stall@3:1500", true, FaultKind::Stall, 3, 1500, 1},
       {"stall@3:1500x2", true, FaultKind::Stall, 3, 1500, 2},
       {"hangup@9", true, FaultKind::HangUp, 9, 0, 1},
+      {"mute@20:3", true, FaultKind::Mute, 20, 3000, 1},  // seconds
+      {"mute@20:3601", false, FaultKind::Mute, 0, 0, 0},
+      {"restart@44", true, FaultKind::Restart, 44, 0, 1},
       {"hangup", false, FaultKind::HangUp, 0, 0, 0},
       {"melt@1", false, FaultKind::HangUp, 0, 0, 0},
       {"drop@0", false, FaultKind::HangUp, 0, 0, 0},

@@ -40,6 +40,8 @@ AppSettings LoadSettings(const QString& iniPath, const QString& exeFolder) {
   s.readRetries = ini.IntValue("PARAMETER", "RETRIES", 0);
   // A count the dialog cannot show is not taken on trust: it could cost hours of reading.
   if (s.readRetries < 0 || s.readRetries > kMaxReadRetries) s.readRetries = 0;
+  s.lineRetries = ini.IntValue("PARAMETER", "LINERETRIES", 0);
+  if (s.lineRetries < 0 || s.lineRetries > kMaxLineRetries) s.lineRetries = 0;
   s.left = ini.IntValue("WINDOW", "LEFT", -1);
   s.top = ini.IntValue("WINDOW", "TOP", -1);
   s.width = ini.IntValue("WINDOW", "WIDTH", -1);
@@ -67,7 +69,8 @@ bool SaveSettings(const QString& iniPath, const AppSettings& s, bool saveWindow)
       {"PARAMETER", "BAUDRATE", s.rateIndex}, {"PARAMETER", "PORT", s.portIndex},
       {"PARAMETER", "DRIVE", s.drive},      {"PARAMETER", "PROTECT", s.protect},
       {"PARAMETER", "MEDIA", s.mediaIndex}, {"PARAMETER", "FAST", s.fast},
-      {"PARAMETER", "RETRIES", s.readRetries}};
+      {"PARAMETER", "RETRIES", s.readRetries},
+      {"PARAMETER", "LINERETRIES", s.lineRetries}};
   for (const auto& n : numbers) ini.SetValue(n.section, n.key, QString::number(n.value));
   ini.SetValue("FOLDER", "OUTPUT", s.outputFolder);
   ini.SetValue("COMMON", "LANGUAGE", QString::number(s.language));

@@ -9,6 +9,8 @@ namespace rz {
 
 // The most re-reads of a track the settings offer.
 constexpr int kMaxReadRetries = 9;
+// The most attempts after a line failure the settings offer.
+constexpr int kMaxLineRetries = 9;
 
 struct AppSettings {
   int mode = 0;          // 0..4
@@ -25,6 +27,7 @@ struct AppSettings {
   // COM port number -> device path, for the numbers the user has tied to a device.
   QMap<int, QString> portDevices;
   int language = 0;      // 0 日本語, 1 English (takes effect at the next start)
+  int lineRetries = 0;   // attempts a track may take after a line failure, 0..9
 
   // Both WIDTH and HEIGHT were saved.
   bool HasPlacement() const { return width != -1 && height != -1; }

@@ -127,6 +127,10 @@ void MainForm::BuildControls() {
   batch_->setToolTip(tr("読み終えるたびに次のディスクを求めます. ディスク名の {n} は 01, 02, ... になります"));
   batch_->setVisible(false);
   batch_->setProperty("controlId", kIdcBatch);
+  // Unticked, a reception overwrites an unfinished last disk; ticked, it continues it.
+  resume_ = new QCheckBox(tr("続きから読み込む"), this);
+  resume_->setObjectName("resume");
+  resume_->setVisible(settings_.mode == kModeReceiveDisk);
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
   logList_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -189,6 +193,7 @@ void MainForm::BuildControls() {
   row->addStretch();
   row->addWidget(verify_);
   row->addWidget(batch_);
+  row->addWidget(resume_);
   row->addWidget(execute_);
   row->addWidget(stop_);
   grid->addLayout(row, 4, 0, 1, 4);
@@ -286,6 +291,8 @@ void MainForm::SelectMode(int mode) {
   emit titleChanged(tr(kModeTexts[mode]) + " - " + kAppTitle);
   verify_->setVisible(mode == kModeSendDisk);
   verify_->setEnabled(mode == kModeSendDisk);
+  resume_->setVisible(mode == kModeReceiveDisk);
+  resume_->setEnabled(mode == kModeReceiveDisk);
   SetTypingLimit(diskFieldEdit_, mode == kModeSendDisk ? kDiskNumberLimit : kDiskNameLimit);
   batch_->setVisible(mode == kModeReceiveDisk);
   batch_->setEnabled(mode == kModeReceiveDisk);
@@ -341,6 +348,8 @@ void MainForm::Execute() {
   job.verify = verifyChecked();
   job.readRetries = settings_.readRetries;
   job.batch = job.mode == kModeReceiveDisk && batch_->isChecked();
+  job.lineRetries = settings_.lineRetries;
+  job.resume = resumeChecked();
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.
@@ -404,6 +413,8 @@ void MainForm::RequestJobStop() {
 bool MainForm::verifyChecked() const {
   return settings_.mode == kModeSendDisk && verify_->isChecked();
 }
+
+bool MainForm::resumeChecked() const { return settings_.mode == kModeReceiveDisk && resume_->isChecked(); }
 
 void MainForm::StopJob(std::function<void()> then) {
   afterJob_ = std::move(then);

@@ -81,6 +81,9 @@ class MainForm : public QWidget {
   TrackMapWidget* trackMap() const { return trackMap_; }
   // The 書き込み後に照合 box (write-back only).
   bool verifyChecked() const;
+  // The 続きから読み込む box (reception only).
+  bool resumeChecked() const;
+  QCheckBox* resumeBox() const { return resume_; }
   QStringList LogLines() const;
 
   // The log bridge's messages, on the GUI thread.
@@ -148,6 +151,7 @@ class MainForm : public QWidget {
   std::atomic<bool> workerDone_{false};
   std::function<void()> afterJob_;
   QCheckBox* batch_ = nullptr;  // mode 2: 連続読み込み
+  QCheckBox* resume_ = nullptr;
 };
 
 }  // namespace rz

@@ -42,6 +42,9 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   retries_ = new QComboBox(this);
   retries_->setObjectName("retries");
   for (int i = 0; i <= kMaxReadRetries; ++i) retries_->addItem(QString::number(i));
+  lineRetries_ = new QComboBox(this);
+  lineRetries_->setObjectName("lineRetries");
+  for (int i = 0; i <= kMaxLineRetries; ++i) lineRetries_->addItem(QString::number(i));
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(QDialogButtonBox::Ok)->setText("OK");
   buttons->addButton(QDialogButtonBox::Cancel)->setText(tr("ｷｬﾝｾﾙ"));
@@ -62,6 +65,8 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   grid->addWidget(verbose_, 3, 0, 1, 2);
   grid->addWidget(new QLabel(tr("再読込回数"), this), 4, 0);
   grid->addWidget(retries_, 4, 1);
+  grid->addWidget(new QLabel(tr("回線エラー時の再試行回数"), this), 5, 0);
+  grid->addWidget(lineRetries_, 5, 1);
   // The language is read when the program starts: the texts already built stay.
   language_ = new QComboBox(this);
   language_->setObjectName("language");
@@ -86,6 +91,7 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   fast_->setChecked(settings.fast != 0);
   verbose_->setChecked(settings.verbose != 0);
   retries_->setCurrentIndex(settings.readRetries);
+  lineRetries_->setCurrentIndex(settings.lineRetries);
   ShowDeviceOf(settings.portIndex + 1);
 
   connect(portSpin_, &UpDownButtons::changeRequested, this, &SetupDialog::StepPort);
@@ -141,6 +147,7 @@ void SetupDialog::accept() {
   settings_.fast = fast_->isChecked() ? 1 : 0;
   settings_.verbose = verbose_->isChecked() ? 1 : 0;
   settings_.readRetries = retries_->currentIndex();
+  settings_.lineRetries = lineRetries_->currentIndex();
   settings_.portDevices = devices_;
   settings_.language = language_->currentIndex();
   QDialog::accept();

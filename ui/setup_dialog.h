@@ -29,6 +29,7 @@ class SetupDialog : public QDialog {
   QCheckBox* verboseBox() const { return verbose_; }
   QComboBox* retriesList() const { return retries_; }
   QComboBox* languageList() const { return language_; }
+  QComboBox* lineRetriesList() const { return lineRetries_; }
 
   void accept() override;
 
@@ -50,6 +51,7 @@ class SetupDialog : public QDialog {
   QCheckBox* verbose_;
   QComboBox* retries_;
   QComboBox* language_;
+  QComboBox* lineRetries_;
 };
 
 }  // namespace rz

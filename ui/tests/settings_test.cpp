@@ -25,6 +25,8 @@ class SettingsTest : public QObject {
   void iniTexts();
   void retriesKey_data();
   void retriesKey();
+  void lineRetriesKey_data();
+  void lineRetriesKey();
   void roundTripOfEveryKey();
   void savingKeepsTheFilesOtherLines();
   void minimisedWindowKeepsPlacement();
@@ -186,6 +188,25 @@ void SettingsTest::retriesKey() {
   QCOMPARE(LoadSettings(scratch.iniPath(), scratch.exeFolder()).readRetries, retries);
 }
 
+// The attempts after a line failure: absent means none, as a count out of range does.
+void SettingsTest::lineRetriesKey_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("retries");
+  QTest::newRow("absent") << "[PARAMETER]\nRETRIES=4\n" << 0;
+  QTest::newRow("in range") << "[PARAMETER]\nLINERETRIES=5\n" << 5;
+  QTest::newRow("highest") << "[parameter]\nlineretries=9\n" << 9;
+  QTest::newRow("too many") << "[PARAMETER]\nLINERETRIES=10\n" << 0;
+  QTest::newRow("negative") << "[PARAMETER]\nLINERETRIES=-1\n" << 0;
+}
+
+void SettingsTest::lineRetriesKey() {
+  QFETCH(QString, text);
+  QFETCH(int, retries);
+  Scratch scratch;
+  scratch.WriteIniText(text);
+  QCOMPARE(LoadSettings(scratch.iniPath(), scratch.exeFolder()).lineRetries, retries);
+}
+
 void SettingsTest::roundTripOfEveryKey() {
   Scratch scratch;
   BoxRecorder recorder;
@@ -206,6 +227,7 @@ void SettingsTest::roundTripOfEveryKey() {
       setup.fastBox()->setChecked(false);
       setup.verboseBox()->setChecked(true);
       setup.retriesList()->setCurrentIndex(3);
+      setup.lineRetriesList()->setCurrentIndex(5);
       setup.accept();
       return d.result();
     });
@@ -222,6 +244,7 @@ void SettingsTest::roundTripOfEveryKey() {
       {"PARAMETER/PORT", 11},    {"PARAMETER/DRIVE", 2},    {"PARAMETER/PROTECT", 1},
       {"PARAMETER/MEDIA", 3},    {"PARAMETER/FAST", 0},     {"WINDOW/WIDTH", 640},
       {"PARAMETER/RETRIES", 3},
+      {"PARAMETER/LINERETRIES", 5},
       {"WINDOW/HEIGHT", 480}};
   for (const auto& e : expected) QCOMPARE(ini.value(e.key).toString(), QString::number(e.value));
   QCOMPARE(ini.value("FOLDER/OUTPUT").toString(), folder);
@@ -238,6 +261,7 @@ void SettingsTest::roundTripOfEveryKey() {
   QCOMPARE(s.mediaIndex, 3);
   QCOMPARE(s.fast, 0);
   QCOMPARE(s.readRetries, 3);
+  QCOMPARE(s.lineRetries, 5);
   QCOMPARE(s.outputFolder, folder);
   QCOMPARE(s.width, 640);
   QCOMPARE(s.height, 480);

@@ -45,6 +45,8 @@ class StopVerifyTest : public QObject {
   void init() { QDir::setCurrent(QDir::tempPath()); }
   void verifyBoxPerMode_data();
   void verifyBoxPerMode();
+  void resumeBoxPerMode_data();
+  void resumeBoxPerMode();
   void stopButtonIdle();
   void readFillsTheTrackMap();
   void stopDuringARead();
@@ -92,6 +94,48 @@ void StopVerifyTest::verifyBoxPerMode() {
     Button(form, kIdcExecute)->click();
     QVERIFY(ended.count() > 1 || ended.wait(60000));
     QVERIFY(!form->lastJob().verify);
+  }
+}
+
+void StopVerifyTest::resumeBoxPerMode_data() {
+  QTest::addColumn<int>("mode");
+  QTest::addColumn<bool>("shown");
+  QTest::newRow("ROMs") << kModeReceiveRoms << false;
+  QTest::newRow("read a disk") << kModeReceiveDisk << true;
+  QTest::newRow("write back") << kModeSendDisk << false;
+}
+
+// The 続きから読み込む box belongs to the reception; the job gets it with the line
+// retries of the settings.
+void StopVerifyTest::resumeBoxPerMode() {
+  QFETCH(int, mode);
+  QFETCH(bool, shown);
+  Scratch scratch;
+  BoxRecorder recorder;
+  scratch.WriteIni({QString("COMMON/MODE=%1").arg(mode == kModeReceiveDisk ? 3 : 2),
+                    "FOLDER/OUTPUT=" + scratch.workFolder(), "PORTS/COM1=/nonexistent/rz-tty",
+                    "PARAMETER/LINERETRIES=7"});
+  auto window = MakeWindow(scratch, recorder);
+  window->show();
+  MainForm* form = window->form();
+  QCheckBox* box = form->resumeBox();
+  QVERIFY(box != nullptr);
+  QCOMPARE(box->text(), QString("続きから読み込む"));
+  box->setChecked(true);
+  form->SelectMode(mode);
+  QCOMPARE(box->isVisible(), shown);
+  QCOMPARE(form->resumeChecked(), shown);
+  Edit(form, kIdcImageFile)->setText("img");
+  QSignalSpy ended(form, &MainForm::jobEnded);
+  Button(form, kIdcExecute)->click();
+  QVERIFY(ended.count() > 0 || ended.wait(60000));  // the port cannot open: ends at once
+  QCOMPARE(form->lastJob().resume, shown);
+  QCOMPARE(form->lastJob().lineRetries, 7);
+  if (shown) {
+    box->setChecked(false);
+    Button(form, kIdcExecute)->click();
+    QVERIFY(ended.count() > 1 || ended.wait(60000));
+    QVERIFY(!form->lastJob().resume);
   }
 }
 
