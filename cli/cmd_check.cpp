@@ -11,13 +11,15 @@
 #include "image/safe_write.h"
 #include "jobs/file_texts.h"
 #include "jobs/text_language.h"
+#include "jobs/user_text_render.h"
 
 namespace rz::cli {
 
 namespace {
 
 std::string Where(const std::string& file, const FileFinding& f) {
-  return f.disk > 0 ? TrFormat("%s: ディスク %d: %s", file.c_str(), f.disk, f.text.c_str()) : file + ": " + f.text;
+  const std::string text = Render(f.text);
+  return f.disk > 0 ? TrFormat("%s: ディスク %d: %s", file.c_str(), f.disk, text.c_str()) : file + ": " + text;
 }
 
 bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
@@ -109,7 +111,7 @@ int CmdCheck(const std::vector<std::string>& args) {
   if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
   file.Close();
   const MendResult mend = MendD88Bytes(bytes);
-  if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), mend.why.c_str()));
+  if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), Render(mend.why).c_str()));
   return WriteMended(in, out, parsed.Has("force"), mend);
 }
 

@@ -42,7 +42,7 @@ rz::FileCheckReport CheckBytes(int which, const std::vector<uint8_t>& bytes) {
   if (!file.IsOpen()) std::abort();
   rz::FileCheckReport report = rz::CheckD88File(file);
   for (const rz::FileFinding& f : report.findings) {
-    if (f.disk < 0 || f.disk > report.disks || f.text.empty()) std::abort();
+    if (f.disk < 0 || f.disk > report.disks || rz::SourceText(f.text).empty()) std::abort();
   }
   return report;
 }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const rz::MendResult mend = rz::MendD88Bytes(input);
   if (!mend.ok) {
     // A refusal says why, and a clean file is never refused.
-    if (mend.why.empty() || report.Clean()) std::abort();
+    if (rz::SourceText(mend.why).empty() || report.Clean()) std::abort();
     return 0;
   }
   // A clean file is not changed by the mend.

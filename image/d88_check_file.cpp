@@ -187,27 +187,38 @@ Chain WalkChain(const uint8_t* data, int64_t length) {
   return chain;
 }
 
-std::string TrackText(int t) { return "トラック " + std::to_string(t); }
+std::string Number(int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-std::string DiskFaultText(const DiskProblem& p) {
-  const std::string track = p.track >= 0 ? TrackText(p.track) + ": " : "";
+UserText DiskFaultText(const DiskProblem& p) {
+  // A fault of one track names the track where the check knows it.
+  const bool onTrack = p.track >= 0;
+  const std::string t = Number(p.track);
   switch (p.fault) {
-    case DiskFault::HeaderCut: return "ヘッダが途中で切れています";
-    case DiskFault::Unfinished: return "未完成のディスクです (受信が終わっていません)";
-    case DiskFault::SizeNotPossible: return "ディスクの大きさ " + std::to_string(p.value) + " はありえません";
-    case DiskFault::FileEndsInsideDisk: return "ファイルがディスクの途中で終わっています";
-    case DiskFault::TrackInHeader: return track + "トラック表がヘッダの中を指しています";
+    case DiskFault::HeaderCut: return Say("ヘッダが途中で切れています");
+    case DiskFault::Unfinished: return Say("未完成のディスクです (受信が終わっていません)");
+    case DiskFault::SizeNotPossible: return Say("ディスクの大きさ %s はありえません", Number(p.value));
+    case DiskFault::FileEndsInsideDisk: return Say("ファイルがディスクの途中で終わっています");
+    case DiskFault::TrackInHeader:
+      return onTrack ? Say("トラック %s: トラック表がヘッダの中を指しています", t)
+                     : Say("トラック表がヘッダの中を指しています");
     case DiskFault::TrackOutsideDisk:
-      if (p.value == kNoTrack) return track + "トラック表の位置が FFFFFFFFh です";
-      return track + "トラック表の位置 " + Hex(p.value) + " がディスクの外です";
+      if (p.value == kNoTrack)
+        return onTrack ? Say("トラック %s: トラック表の位置が FFFFFFFFh です", t) : Say("トラック表の位置が FFFFFFFFh です");
+      return onTrack ? Say("トラック %s: トラック表の位置 %s がディスクの外です", t, Hex(p.value))
+                     : Say("トラック表の位置 %s がディスクの外です", Hex(p.value));
     case DiskFault::SectorCountNotPossible:
-      return track + "セクタ数 " + std::to_string(p.value) + " はありえません";
-    case DiskFault::RecordPastDiskEnd: return track + "セクタがディスクの終わりを越えています";
-    case DiskFault::RunsIntoNextTrack: return track + "セクタが次のトラックに重なっています";
+      return onTrack ? Say("トラック %s: セクタ数 %s はありえません", t, Number(p.value))
+                     : Say("セクタ数 %s はありえません", Number(p.value));
+    case DiskFault::RecordPastDiskEnd:
+      return onTrack ? Say("トラック %s: セクタがディスクの終わりを越えています", t)
+                     : Say("セクタがディスクの終わりを越えています");
+    case DiskFault::RunsIntoNextTrack:
+      return onTrack ? Say("トラック %s: セクタが次のトラックに重なっています", t)
+                     : Say("セクタが次のトラックに重なっています");
   }
-  return track + "壊れています";
+  return onTrack ? Say("トラック %s: 壊れています", t) : Say("壊れています");
 }
 
 namespace {
@@ -222,9 +233,9 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
       if (h.status != kStatusOk || h.n > 7 || h.dataSize == (128u << h.n)) continue;
-      out.push_back({number, TrackText(track.t) + " セクタ R=" + std::to_string(h.r) + ": データ長 " +
-                                 std::to_string(h.dataSize) + " バイトが N=" + std::to_string(h.n) + " (" +
-                                 std::to_string(128u << h.n) + " バイト) と合いません"});
+      out.push_back({number, Say("トラック %s セクタ R=%s: データ長 %s バイトが N=%s (%s バイト) と合いません",
+                                 Number(track.t), Number(h.r), Number(h.dataSize), Number(h.n),
+                                 Number(128u << h.n))});
       break;  // one line a track is enough
     }
   }
@@ -238,12 +249,12 @@ FileCheckReport CheckD88File(FileIO& file) {
   FileCheckReport report;
   file.baseOffset = 0;
   if (!file.Seek(0, 2)) {
-    report.findings.push_back({0, "読み込めません"});
+    report.findings.push_back({0, Say("読み込めません")});
     return report;
   }
   const int64_t length = file.Tell();
   if (length > kLargestCheckedFile) {
-    report.findings.push_back({0, "大きすぎるため調べられません (" + std::to_string(length) + " バイト)"});
+    report.findings.push_back({0, Say("大きすぎるため調べられません (%s バイト)", Number(length))});
     return report;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(length));
@@ -253,7 +264,7 @@ FileCheckReport CheckD88File(FileIO& file) {
     const int got =
         atStart ? file.Read(bytes.data() + done, static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 20))) : -1;
     if (got <= 0) {
-      report.findings.push_back({0, "読み込めません"});
+      report.findings.push_back({0, Say("読み込めません")});
       return report;
     }
     done += static_cast<size_t>(got);
@@ -268,29 +279,28 @@ FileCheckReport CheckD88File(FileIO& file) {
     const DiskCheck check = CheckDisk(file);
     for (const DiskProblem& p : check.faults) report.findings.push_back({number, DiskFaultText(p)});
     if (!check.countsDisagree.empty())
-      report.findings.push_back({number, "トラック " + TrackListText(check.countsDisagree) + ": セクタ数が食い違っています"});
+      report.findings.push_back({number, Say("トラック %s: セクタ数が食い違っています", TrackListText(check.countsDisagree))});
     if (!check.beyondMedia.empty())
-      report.findings.push_back({number, "2D なのにトラック表がトラック 83 を越えています (トラック " +
-                                             TrackListText(check.beyondMedia) + ")"});
+      report.findings.push_back({number, Say("2D なのにトラック表がトラック 83 を越えています (トラック %s)",
+                                                 TrackListText(check.beyondMedia))});
     for (const auto& [a, b] : d.plan.shared)
-      report.findings.push_back({number, TrackText(a) + " と " + TrackText(b) + " が同じ位置を指しています"});
+      report.findings.push_back({number, Say("トラック %s と トラック %s が同じ位置を指しています", Number(a), Number(b))});
     if (!check.Damaged()) CheckDataSizes(disk, d.plan, number, report.findings);
     if (d.plan.sizeField != d.plan.tracksEnd && d.plan.sizeField <= kLargestDiskSize)
-      report.findings.push_back({number, "ディスクの大きさ " + std::to_string(d.plan.sizeField) +
-                                             " がトラックの終わり " + std::to_string(d.plan.tracksEnd) + " と合いません"});
+      report.findings.push_back({number, Say("ディスクの大きさ %s がトラックの終わり %s と合いません", Number(d.plan.sizeField),
+                                                 Number(d.plan.tracksEnd))});
   }
   file.baseOffset = 0;
   report.disks = number;
   switch (chain.stop) {
     case ChainStop::EndOfFile: break;
-    case ChainStop::NotD88: report.findings.push_back({0, "D88 ファイルではありません"}); break;
+    case ChainStop::NotD88: report.findings.push_back({0, Say("D88 ファイルではありません")}); break;
     case ChainStop::Unfinished:
       report.disks = number + 1;
-      report.findings.push_back({number + 1, "未完成のディスクです (受信が終わっていません)"});
+      report.findings.push_back({number + 1, Say("未完成のディスクです (受信が終わっていません)")});
       break;
     case ChainStop::Trailing:
-      report.findings.push_back({0, "最後のディスクの後ろに " + std::to_string(length - chain.stopAt) +
-                                        " バイトの余りがあります"});
+      report.findings.push_back({0, Say("最後のディスクの後ろに %s バイトの余りがあります", Number(length - chain.stopAt))});
       break;
   }
   return report;
@@ -301,7 +311,7 @@ namespace {
 // The disk rebuilt from its plan: the header's first 32 bytes as they were, then
 // every track of the media in order, each with the records it holds.
 bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vector<uint8_t>& out,
-                 std::vector<FileFinding>& changes, std::string& why) {
+                 std::vector<FileFinding>& changes, UserText& why) {
   std::vector<uint8_t> rebuilt(kDiskHeaderSize, 0);
   std::memcpy(rebuilt.data(), disk, kTrackTableOffset);
   std::vector<int> dropped, allOnes, pastEnd, recounted;
@@ -311,12 +321,12 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
       case EntryKind::AllOnes: allOnes.push_back(track.t); continue;
       case EntryKind::PastEnd: pastEnd.push_back(track.t); continue;
       case EntryKind::InHeader:
-        why = "ディスク " + std::to_string(number) + " の" + TrackText(track.t) + " はトラック表がヘッダの中を指しています";
+        why = Say("ディスク %s のトラック %s はトラック表がヘッダの中を指しています", Number(number), Number(track.t));
         return false;
       case EntryKind::Track: break;
     }
     if (track.records == 0) {
-      why = "ディスク " + std::to_string(number) + " の" + TrackText(track.t) + " はセクタの並びを読み取れません";
+      why = Say("ディスク %s のトラック %s はセクタの並びを読み取れません", Number(number), Number(track.t));
       return false;
     }
     PutLe32(rebuilt.data() + kTrackTableOffset + 4 * track.t, static_cast<uint32_t>(rebuilt.size()));
@@ -331,20 +341,20 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
     if (track.countWrong) recounted.push_back(track.t);
   }
   if (rebuilt.size() > kLargestDiskSize) {
-    why = "ディスク " + std::to_string(number) + " は直すと 4 MiB を越えます";
+    why = Say("ディスク %s は直すと 4 MiB を越えます", Number(number));
     return false;
   }
   PutLe32(rebuilt.data() + kDiskSizeOffset, static_cast<uint32_t>(rebuilt.size()));
-  auto note = [&](const std::string& text) { changes.push_back({number, text}); };
-  if (!recounted.empty()) note("トラック " + TrackListText(recounted) + " のセクタ数を実際の数にしました");
-  if (!allOnes.empty()) note("トラック " + TrackListText(allOnes) + " の位置 FFFFFFFFh を未フォーマットにしました");
-  if (!pastEnd.empty()) note("トラック " + TrackListText(pastEnd) + " のディスクの外を指す位置を未フォーマットにしました");
-  if (!dropped.empty()) note("2D のディスクのトラック表からトラック " + TrackListText(dropped) + " を除きました");
+  auto note = [&](UserText text) { changes.push_back({number, std::move(text)}); };
+  if (!recounted.empty()) note(Say("トラック %s のセクタ数を実際の数にしました", TrackListText(recounted)));
+  if (!allOnes.empty()) note(Say("トラック %s の位置 FFFFFFFFh を未フォーマットにしました", TrackListText(allOnes)));
+  if (!pastEnd.empty())
+    note(Say("トラック %s のディスクの外を指す位置を未フォーマットにしました", TrackListText(pastEnd)));
+  if (!dropped.empty()) note(Say("2D のディスクのトラック表からトラック %s を除きました", TrackListText(dropped)));
   for (const auto& [a, b] : plan.shared)
-    note(TrackText(a) + " と " + TrackText(b) + " が同じ位置を指していたので、それぞれに複写しました");
+    note(Say("トラック %s と トラック %s が同じ位置を指していたので、それぞれに複写しました", Number(a), Number(b)));
   if (plan.sizeField != plan.tracksEnd || rebuilt.size() != plan.sizeField)
-    note("ディスクの大きさを " + std::to_string(plan.sizeField) + " から " + std::to_string(rebuilt.size()) +
-         " にしました");
+    note(Say("ディスクの大きさを %s から %s にしました", Number(plan.sizeField), Number(rebuilt.size())));
   out.insert(out.end(), rebuilt.begin(), rebuilt.end());
   return true;
 }
@@ -363,7 +373,7 @@ MendResult MendD88Bytes(const std::vector<uint8_t>& file) {
   const auto length = static_cast<int64_t>(file.size());
   const Chain chain = WalkChain(file.data(), length);
   if (chain.stop == ChainStop::NotD88) {
-    result.why = "D88 ファイルではありません";
+    result.why = Say("D88 ファイルではありません");
     return result;
   }
   int number = 0;
@@ -380,8 +390,7 @@ MendResult MendD88Bytes(const std::vector<uint8_t>& file) {
     // An unfinished disk is kept as it is: a reception may yet be resumed into it.
     result.bytes.insert(result.bytes.end(), file.begin() + chain.stopAt, file.end());
   } else if (chain.stop == ChainStop::Trailing) {
-    result.changes.push_back({0, "最後のディスクの後ろの " + std::to_string(length - chain.stopAt) +
-                                     " バイトを除きました"});
+    result.changes.push_back({0, Say("最後のディスクの後ろの %s バイトを除きました", Number(length - chain.stopAt))});
   }
   result.ok = true;
   return result;

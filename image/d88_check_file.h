@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "image/user_text.h"
+
 namespace rz {
 
 class FileIO;
 struct DiskProblem;
 
 // A fault of the disk check (d88_check.h) in the system's words, as `check` prints it.
-std::string DiskFaultText(const DiskProblem& problem);
+UserText DiskFaultText(const DiskProblem& problem);
 
 struct FileFinding {
   int disk = 0;      // 1-based; 0: the file as a whole
-  std::string text;  // one line for the user (Japanese), without the file's name
+  UserText text;  // one line for the user, without the file's name
 };
 
 struct FileCheckReport {
@@ -38,7 +40,7 @@ struct MendResult {
   bool ok = false;                   // false: `why` tells what cannot be mended
   std::vector<uint8_t> bytes;        // the mended file
   std::vector<FileFinding> changes;  // what was changed, one line each
-  std::string why;
+  UserText why;
 };
 
 // The mended file: wrong sector counts set to the records each track holds, track

@@ -38,7 +38,7 @@ ToolboxError CheckDiskNumber(const D88Contents& contents, int disk) {
   if (disk < 1 || disk > count) return Fault(ToolboxFault::DiskOutOfRange, disk, count);
   if (contents.disks[static_cast<size_t>(disk - 1)].size() < static_cast<size_t>(kDiskHeaderSize)) {
     ToolboxError e = Fault(ToolboxFault::DamagedDisk, disk, count);
-    e.detail = "ヘッダが欠けている";
+    e.detail = {Say("ヘッダが欠けている")};
     return e;
   }
   return {};
@@ -60,7 +60,7 @@ ToolboxError DamageOf(const D88Contents& contents, int disk) {
   for (const DamagedDisk& d : contents.damaged) {
     if (disk != 0 && d.disk != disk) continue;
     ToolboxError e = Fault(ToolboxFault::DamagedDisk, d.disk, static_cast<int>(contents.disks.size()));
-    e.detail = d.detail;
+    e.detail = {d.detail};
     return e;
   }
   return {};
@@ -76,7 +76,7 @@ ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength) {
     // A disk cannot be smaller than its own header; the edits write into it.
     if (d.size < static_cast<uint32_t>(kDiskHeaderSize)) {
       ToolboxError e = Fault(ToolboxFault::DamagedDisk, d.number);
-      e.detail = "ディスクの大きさ " + std::to_string(d.size) + " バイトはヘッダより小さい";
+      e.detail = {Say("ディスクの大きさ %s バイトはヘッダより小さい", std::to_string(d.size))};
       return e;
     }
   }
@@ -100,7 +100,7 @@ ToolboxError LoadD88(FileIO& file, D88Contents& out) {
       const uint32_t size = GetLe32(sizeField);
       if (size != 0 && size < static_cast<uint32_t>(kDiskHeaderSize)) {
         ToolboxError e = Fault(ToolboxFault::DamagedDisk, last.number + 1);
-        e.detail = "ディスクの大きさ " + std::to_string(size) + " バイトはヘッダより小さい";
+        e.detail = {Say("ディスクの大きさ %s バイトはヘッダより小さい", std::to_string(size))};
         return e;
       }
       if (size <= kLargestDiskSize && next + size > length) return Fault(ToolboxFault::TruncatedDisk, last.number + 1);

@@ -9,6 +9,7 @@
 
 #include "image/d88.h"
 #include "image/safe_write.h"
+#include "image/user_text.h"
 
 namespace rz {
 
@@ -35,7 +36,7 @@ struct ToolboxError {
   int disk = 0;
   int count = 0;
   std::vector<int> tracks;
-  std::string detail;
+  std::vector<UserText> detail;  // one line each
   std::string file;  // the file concerned, where the operation knows it
   SafeWriteResult write;
   bool ok() const { return fault == ToolboxFault::None; }
@@ -48,7 +49,7 @@ struct ToolboxError {
 // reception that did not end); it is not a disk, but edits keep it as it is.
 struct DamagedDisk {
   int disk = 0;        // 1-based
-  std::string detail;  // the first fault the disk check found
+  UserText detail;  // the first fault the disk check found
 };
 struct D88Contents {
   std::vector<std::vector<uint8_t>> disks;

@@ -173,7 +173,7 @@ ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& o
   if (!LocateDisk(file, disk) || !ReadDiskTracks(file, tracks, why)) {
     ToolboxError e = Fault(ToolboxFault::DamagedDisk, in);
     e.disk = disk;
-    e.detail = why;
+    e.detail = {Verbatim(why)};
     return e;
   }
   std::vector<uint8_t> raw;

@@ -11,11 +11,12 @@ namespace rz {
 namespace {
 
 // One line of the refusal: the track and the first thing that sets it apart.
-void NoteTrack(ToolboxError& e, int track, const std::string& why) {
+void NoteTrack(ToolboxError& e, int track, UserText why) {
   e.tracks.push_back(track);
-  if (!e.detail.empty()) e.detail += "\n";
-  e.detail += "トラック " + std::to_string(track) + ": " + why;
+  e.detail.push_back(std::move(why));
 }
+
+std::string Number(int64_t v) { return std::to_string(v); }
 
 struct Layout {
   size_t sectors = 0;
@@ -23,26 +24,31 @@ struct Layout {
   bool fm = false;
 };
 
-// Why a formatted track does not fit the layout, or an empty text when it does.
-std::string TrackMismatch(const TrackImage& track, const Layout& layout) {
+// Why a formatted track does not fit the layout (the line names the track), or an
+// empty text when it does.
+UserText TrackMismatch(const TrackImage& track, const Layout& layout) {
   const auto& sectors = track.sectors;
+  const std::string t = Number(track.track);
   if (sectors.size() != layout.sectors) {
-    return "セクタ数 " + std::to_string(sectors.size()) + " (ほかは " + std::to_string(layout.sectors) + ")";
+    return Say("トラック %s: セクタ数 %s (ほかは %s)", t, Number(static_cast<int64_t>(sectors.size())),
+               Number(static_cast<int64_t>(layout.sectors)));
   }
   std::vector<bool> seen(layout.sectors + 1, false);
   for (const SectorImage& s : sectors) {
     const SectorFact& f = s.fact;
-    const std::string r = "R=" + std::to_string(f.r);
-    if (f.n != layout.n) return r + " のセクタ長 N=" + std::to_string(f.n) + " (ほかは N=" + std::to_string(layout.n) + ")";
-    if (f.fm != layout.fm) return r + " の記録密度がほかと違います";
+    const std::string r = Number(f.r);
+    if (f.n != layout.n) return Say("トラック %s: R=%s のセクタ長 N=%s (ほかは N=%s)", t, r, Number(f.n), Number(layout.n));
+    if (f.fm != layout.fm) return Say("トラック %s: R=%s の記録密度がほかと違います", t, r);
     if (f.c != track.track / 2 || f.h != track.track % 2) {
-      return r + " の ID が C=" + std::to_string(f.c) + " H=" + std::to_string(f.h) + " です";
+      return Say("トラック %s: R=%s の ID が C=%s H=%s です", t, r, Number(f.c), Number(f.h));
     }
-    if (f.r < 1 || f.r > layout.sectors || seen[f.r]) return "セクタ番号が 1〜" + std::to_string(layout.sectors) + " の一通りではありません";
+    if (f.r < 1 || f.r > layout.sectors || seen[f.r])
+      return Say("トラック %s: セクタ番号が 1〜%s の一通りではありません", t, Number(static_cast<int64_t>(layout.sectors)));
     seen[f.r] = true;
-    if (f.status != kStatusOk) return r + " はエラーのあるセクタです";
-    if (f.deleted) return r + " は削除マークつきのセクタです";
-    if (f.dataSize != (size_t{128} << f.n)) return r + " のデータの長さが " + std::to_string(f.dataSize) + " です";
+    if (f.status != kStatusOk) return Say("トラック %s: R=%s はエラーのあるセクタです", t, r);
+    if (f.deleted) return Say("トラック %s: R=%s は削除マークつきのセクタです", t, r);
+    if (f.dataSize != (size_t{128} << f.n))
+      return Say("トラック %s: R=%s のデータの長さが %s です", t, r, Number(static_cast<int64_t>(f.dataSize)));
   }
   return {};
 }
@@ -123,7 +129,7 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
   }
   if (last < 0) {
     e.fault = ToolboxFault::NotUniform;
-    e.detail = "フォーマットされたトラックがありません";
+    e.detail = {Say("フォーマットされたトラックがありません")};
     return e;
   }
 
@@ -149,10 +155,10 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
   for (int t = 0; t <= last; ++t) {
     const TrackImage& track = disk.tracks[static_cast<size_t>(t)];
     if (track.sectors.empty()) {
-      NoteTrack(e, t, "フォーマットされていません");
+      NoteTrack(e, t, Say("トラック %s: フォーマットされていません", Number(t)));
       continue;
     }
-    if (const std::string why = TrackMismatch(track, layout); !why.empty()) NoteTrack(e, t, why);
+    if (UserText why = TrackMismatch(track, layout); !why.empty()) NoteTrack(e, t, std::move(why));
   }
   if (!e.tracks.empty()) {
     e.fault = ToolboxFault::NotUniform;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "jobs/text_language.h"
+#include "jobs/user_text_render.h"
 
 namespace rz {
 
@@ -32,11 +33,11 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
       return TrFormat("%s にディスク %d はありません (ディスクは %d 枚です).", f, error.disk, error.count);
     case ToolboxFault::NameNotEncodable: return Translate("ディスク名にシフトJISで表せない文字があります.");
     case ToolboxFault::DamagedDisk:
-      return TrFormat("%s のディスク %d が壊れています (%s).", f, error.disk, error.detail.c_str());
+      return TrFormat("%s のディスク %d が壊れています (%s).", f, error.disk, RenderLines(error.detail).c_str());
     case ToolboxFault::NotUniform:
       return TrFormat("%s のディスク %d はトラックの形式がそろっていないためベタイメージにできません (トラック %s).", f,
                       error.disk, TrackList(error.tracks).c_str()) +
-             (error.detail.empty() ? "" : "\n" + error.detail);
+             (error.detail.empty() ? "" : "\n" + RenderLines(error.detail));
     case ToolboxFault::RawSizeUnknown:
       return TrFormat("%s の大きさ (%d バイト) はこのメディアのベタイメージにありません.", f, error.count);
     case ToolboxFault::SameFile: return TrFormat("%s は読み込むファイルそのものです.", f);

@@ -100,10 +100,10 @@ ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out) {
   std::string why;
   if (!LocateDisk(file, disk)) {
     e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
-    e.detail = QCoreApplication::translate("rz::DiskListDialog", "ディスクの位置が分かりません").toStdString();
+    e.detail = {Verbatim(QCoreApplication::translate("rz::DiskListDialog", "ディスクの位置が分かりません").toStdString())};
   } else if (!ReadDiskTracks(file, out, why)) {
     e = Fault(ToolboxFault::DamagedDisk, HeldFileName(file), disk);
-    e.detail = why;
+    e.detail = {Verbatim(why)};
   }
   file.baseOffset = 0;
   return e;

@@ -264,6 +264,14 @@ Create it?</translation>
         <source> 80用初期ローダ送信</source>
         <translation> Send the PC-8001 loader</translation>
     </message>
+    <message>
+        <source>連続読み込み</source>
+        <translation>Read several disks</translation>
+    </message>
+    <message>
+        <source>読み終えるたびに次のディスクを求めます. ディスク名の {n} は 01, 02, ... になります</source>
+        <translation>Asks for the next disk after each one. {n} in the disk name becomes 01, 02, ...</translation>
+    </message>
 </context>
 <context>
     <name>rz::MainWindow</name>
