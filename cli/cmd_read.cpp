@@ -112,6 +112,7 @@ int CmdRead(const std::vector<std::string>& args) {
   settings.diskField = parsed.Value("name");
   settings.protect = parsed.Has("protect");
   if (int status = ReadBatchOptions(parsed, settings); status >= 0) return status;
+  if (settings.resume && settings.batch) return UsageError("read", "--resume does not go with --batch");
   if (Utf8ToSjis(settings.diskField).size() > 16)
     std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
   // Characters Shift-JIS has no code for are stored as "?": they do not come back.

@@ -64,7 +64,9 @@ int CmdWrite(const std::vector<std::string>& args) {
     settings.lineRetries = v[0] - '0';
   }
   if (parsed.Has("from-track")) {
-    const int limit = TracksOfDisk(settings.imageFile, disk);
+    // A set is written whole; a track to go on from belongs to one disk.
+    if (parsed.Has("disks")) return UsageError("write", "--from-track goes with --disk N, not with --disks");
+    const int limit = TracksOfDisk(settings.imageFile, DiskNumberOf(settings));
     if (!ParseInt(parsed.Value("from-track"), settings.fromTrack) || settings.fromTrack < 0 ||
         settings.fromTrack >= limit)
       return UsageError("write", "--from-track takes a track from 0 to " + std::to_string(limit - 1) +

@@ -16,6 +16,7 @@
 #include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/batch_summary.h"
+#include "jobs/disk_resume.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
@@ -151,6 +152,15 @@ bool IsDiskRange(const std::string& field) {
 }
 
 bool CheckBatchBeforeConnecting(const JobSettings& s) {
+  // A batch starts with a new disk; a set is written whole.
+  if (s.mode == kModeReceiveDisk && s.batch && s.resume) {
+    LogPrint("続きから読み込む と 連続読み込み は同時には使えません.\n");
+    return false;
+  }
+  if (s.mode == kModeSendDisk && IsDiskRange(s.diskField) && s.fromTrack > 0) {
+    LogPrint("途中のトラックからの書き戻しは 1 枚ずつしかできません.\n");
+    return false;
+  }
   if (s.mode == kModeReceiveDisk && s.batch && s.split) {
     const std::string first = SplitFileName(s.imageFile, 1);
     if (PathExists(first)) {
@@ -236,7 +246,12 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
     LogPrint("%d 枚目のディスクを読み込みます.\n", n);
     const Clock::time_point start = Clock::now();
     link.readRetries = s.readRetries;
-    bool ok = link.ReceiveDiskImage(drive, MediaCodeOf(s), *file);
+    // Each disk of the batch as a job of its own would read it: the line retries, and
+    // a journal that lets an interrupted disk be resumed.
+    JobSettings one = s;
+    one.imageFile = path;
+    one.resume = false;
+    bool ok = ReceiveDiskForJob(link, one, *file);
     const bool declined = !ok && link.mediaDeclined && !LineGone();
     if (ok && !WriteDiskLabelBytes(*file, ExpandDiskName(nameTemplate, n), s.protect)) {
       LogPrint("ファイルに書き込めません.\n");
@@ -301,7 +316,9 @@ bool SendDiskSet(const JobSettings& s, PeerLink& link) {
       break;
     }
     const Clock::time_point start = Clock::now();
-    bool ok = link.SendDiskImage(drive, *file);
+    JobSettings one = s;
+    one.fromTrack = 0;
+    bool ok = SendDiskForJob(link, one, *file);
     if (ok && s.verify) ok = VerifyWrittenDisk(link, drive, *file);
     if (ok) {
       rows.push_back(RowOfDisk(disk, k, k, {}, SecondsSince(start), s.imageFile));
