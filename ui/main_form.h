@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "image/file_io.h"
 #include "jobs/job_runner.h"
@@ -147,6 +148,9 @@ class MainForm : public QWidget {
   std::thread worker_;
   std::atomic<bool> workerDone_{false};
   std::function<void()> afterJob_;
+  // A repair asked for in the disk list, run by the next Execute as a read job.
+  int repairDisk_ = 0;
+  std::vector<int> repairTracks_;
 };
 
 }  // namespace rz
