@@ -375,6 +375,10 @@ void MainForm::Execute() {
 
 void MainForm::HandleLogMessage(LogKind kind, const QString& text) { log_.Apply(kind, text); }
 
+void MainForm::HandleLogMessages(const std::vector<std::pair<LogKind, QString>>& messages) {
+  log_.ApplyAll(messages);
+}
+
 bool MainForm::Ask(const QString& text) { return boxes_.AskOkCancel(this, text); }
 
 void MainForm::ShowError(const QString& text) { boxes_.Error(this, text); }

@@ -86,6 +86,7 @@ class MainForm : public QWidget {
 
   // The log bridge's messages, on the GUI thread.
   void HandleLogMessage(LogKind kind, const QString& text);
+  void HandleLogMessages(const std::vector<std::pair<LogKind, QString>>& messages);
   void HandleJobEnded();
   bool Ask(const QString& text);
   void ShowError(const QString& text);
