@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sys/resource.h>
 #include <vector>
@@ -111,6 +112,8 @@ double RunQueueMs() {
 int main(int argc, char** argv) {
   TimedApplication app(argc, argv);
   const int rate = argc > 1 ? std::atoi(argv[1]) : 19200;
+  // "verbose": the job logs every sector (about 4 500 lines for a 2HD disk).
+  const bool verbose = argc > 2 && std::strcmp(argv[2], "verbose") == 0;
   QTemporaryDir dir;
   QDir(dir.path()).mkpath("exe");
   rz::sim::SimOptions options;
@@ -121,10 +124,11 @@ int main(int argc, char** argv) {
   {
     QFile ini(dir.path() + "/exe/RUDAZEZU2.INI");
     ini.open(QIODevice::WriteOnly);
-    ini.write(QString("[COMMON]\nMODE=2\n[PARAMETER]\nBAUDRATE=%1\n[FOLDER]\nOUTPUT=%2\n[PORTS]\nCOM1=%3\n")
+    ini.write(QString("[COMMON]\nMODE=2\nVERBOSE=%4\n[PARAMETER]\nBAUDRATE=%1\n[FOLDER]\nOUTPUT=%2\n[PORTS]\nCOM1=%3\n")
                   .arg(rate == 9600 ? 0 : 1)
                   .arg(dir.path())
                   .arg(QString::fromStdString(client.devicePath()))
+                  .arg(verbose ? 1 : 0)
                   .toUtf8());
   }
   rz::MainWindow window({dir.path() + "/exe/", dir.path() + "/exe/RUDAZEZU2.INI"});
