@@ -180,6 +180,8 @@ struct WriteFailure {
   bool (*limit)(size_t fileSize);
 };
 
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
 class RepairWriteFailureTest : public ::testing::TestWithParam<WriteFailure> {};
 
 // Keeps what the job says, and answers its questions with OK.
