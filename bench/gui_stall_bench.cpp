@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/resource.h>
+#include <vector>
 
 #include "image/d88.h"
 #include "sim/virtual_client.h"
@@ -43,11 +50,70 @@ std::vector<uint8_t> Make2hdDisk() {
   return d;
 }
 
+// Times every event the GUI thread handles at the top level (wall and the thread's
+// own CPU time), so that a stall can be put down to a receiver and event type, or to
+// the thread not getting the processor.
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  struct Slow {
+    double wallMs, cpuMs;
+    long waits, preempted;  // the thread's voluntary and involuntary context switches
+    QString what;
+  };
+  std::vector<Slow> slow;
+  double busyMs = 0;  // inside top-level event handlers, in all
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0) return QApplication::notify(receiver, event);
+    ++depth_;
+    const double cpu0 = ThreadCpuMs();
+    rusage ru0{};
+    getrusage(RUSAGE_THREAD, &ru0);
+    QElapsedTimer wall;
+    wall.start();
+    const int type = event->type();  // the event may be gone afterwards
+    const bool r = QApplication::notify(receiver, event);
+    const double ms = double(wall.nsecsElapsed()) / 1e6;
+    --depth_;
+    busyMs += ms;
+    if (ms > 4) {
+      rusage ru1{};
+      getrusage(RUSAGE_THREAD, &ru1);
+      slow.push_back({ms, ThreadCpuMs() - cpu0, ru1.ru_nvcsw - ru0.ru_nvcsw, ru1.ru_nivcsw - ru0.ru_nivcsw,
+                      QString("%1 event %2").arg(receiver->metaObject()->className()).arg(type)});
+    }
+    return r;
+  }
+
+  static double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+  }
+
+ private:
+  int depth_ = 0;
+};
+
+// The calling thread's time spent ready to run but waiting for a processor (the
+// scheduler's own account), in ms; 0 where the system does not keep it.
+double RunQueueMs() {
+  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+  if (f == nullptr) return 0;
+  unsigned long long run = 0, wait = 0;
+  const int n = std::fscanf(f, "%llu %llu", &run, &wait);
+  std::fclose(f);
+  return n == 2 ? double(wait) / 1e6 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   const int rate = argc > 1 ? std::atoi(argv[1]) : 19200;
+  // "verbose": the job logs every sector (about 4 500 lines for a 2HD disk).
+  const bool verbose = argc > 2 && std::strcmp(argv[2], "verbose") == 0;
   QTemporaryDir dir;
   QDir(dir.path()).mkpath("exe");
   rz::sim::SimOptions options;
@@ -58,10 +124,11 @@ int main(int argc, char** argv) {
   {
     QFile ini(dir.path() + "/exe/RUDAZEZU2.INI");
     ini.open(QIODevice::WriteOnly);
-    ini.write(QString("[COMMON]\nMODE=2\n[PARAMETER]\nBAUDRATE=%1\n[FOLDER]\nOUTPUT=%2\n[PORTS]\nCOM1=%3\n")
+    ini.write(QString("[COMMON]\nMODE=2\nVERBOSE=%4\n[PARAMETER]\nBAUDRATE=%1\n[FOLDER]\nOUTPUT=%2\n[PORTS]\nCOM1=%3\n")
                   .arg(rate == 9600 ? 0 : 1)
                   .arg(dir.path())
                   .arg(QString::fromStdString(client.devicePath()))
+                  .arg(verbose ? 1 : 0)
                   .toUtf8());
   }
   rz::MainWindow window({dir.path() + "/exe/", dir.path() + "/exe/RUDAZEZU2.INI"});
@@ -71,10 +138,31 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   qint64 last = 0, worst = 0, ticks = 0;
+  double lastCpu = 0, lastQueue = RunQueueMs(), lastBusy = 0, startCpu = 0, startBusy = 0;
+  // The longest gaps, with when they ended and how many log lines there were then:
+  // tells a stall at the start or end of the job from one while lines arrive.
+  struct Gap {
+    qint64 ms, at;
+    int lines;
+    double cpuMs;    // the GUI thread's own processor time within the gap
+    double queueMs;  // time it was ready to run but waited for a processor
+    double busyMs;   // time inside event handlers
+  };
+  std::vector<Gap> gaps;
   QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
     const qint64 now = clock.elapsed();
-    worst = std::max(worst, now - last);
+    const qint64 gap = now - last;
+    const double cpu = TimedApplication::ThreadCpuMs();
+    const double queue = RunQueueMs();
+    worst = std::max(worst, gap);
+    if (gap > 12)
+      gaps.push_back({gap, now, int(window.form()->logList()->count()), cpu - lastCpu, queue - lastQueue,
+                      app.busyMs - lastBusy});
+    lastCpu = cpu;
+    lastQueue = queue;
+    lastBusy = app.busyMs;
     last = now;
     ++ticks;
   });
@@ -82,11 +170,40 @@ int main(int argc, char** argv) {
     tick.stop();
     std::printf("2HD read at %d bit/s: %.1f s, %d log lines, %lld ticks, longest GUI stall %lld ms\n",
                 rate, static_cast<double>(clock.elapsed()) / 1000.0, int(window.form()->LogLines().size()), ticks, worst);
+    std::printf("GUI thread over the job: %.0f ms of processor time, %.0f ms in event handlers\n",
+                TimedApplication::ThreadCpuMs() - startCpu, app.busyMs - startBusy);
+    std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
+    for (size_t i = 0; i < gaps.size() && i < 8; ++i)
+      std::printf("  gap %lld ms (cpu %.1f ms, waiting for a processor %.1f ms, in handlers %.1f ms) ending at %.3f s, %d lines\n",
+                  gaps[i].ms, gaps[i].cpuMs, gaps[i].queueMs, gaps[i].busyMs, double(gaps[i].at) / 1000.0, gaps[i].lines);
+    std::sort(app.slow.begin(), app.slow.end(),
+              [](const auto& a, const auto& b) { return a.wallMs > b.wallMs; });
+    auto printEvents = [&](const char* order) {
+      std::printf(" events over 4 ms, %s:\n", order);
+      for (size_t i = 0; i < app.slow.size() && i < 6; ++i)
+        std::printf("  %.1f ms (cpu %.1f ms, %ld waits, %ld preempted): %s\n", app.slow[i].wallMs,
+                    app.slow[i].cpuMs, app.slow[i].waits, app.slow[i].preempted, qPrintable(app.slow[i].what));
+    };
+    printEvents("longest");
+    std::sort(app.slow.begin(), app.slow.end(),
+              [](const auto& a, const auto& b) { return a.cpuMs > b.cpuMs; });
+    printEvents("most processor time");
     std::printf("last line: %s\n", qPrintable(window.form()->LogLines().value(window.form()->LogLines().size() - 1)));
     QApplication::quit();
   });
+  // The window's first painting (fonts found and loaded) is not part of the job:
+  // the measurement starts once the window has been shown.
   QTimer::singleShot(0, [&] {
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    app.slow.clear();
     clock.start();
+    lastCpu = TimedApplication::ThreadCpuMs();
+    lastQueue = RunQueueMs();
+    lastBusy = app.busyMs;
+    startCpu = lastCpu;
+    startBusy = lastBusy;
     tick.start(10);
     static_cast<QPushButton*>(window.form()->control(rz::kIdcExecute))->click();
   });

@@ -10,33 +10,11 @@
 #include "image/sjis.h"
 #include "jobs/disk_batch.h"
 #include "jobs/job_files.h"
+#include "jobs/track_list.h"
 
 namespace rz::cli {
 
 namespace {
-
-// "0-3,37": track numbers and ranges of them, each below `limit`.
-bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad) {
-  out.clear();
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    const size_t comma = std::min(text.find(',', pos), text.size());
-    const std::string item = text.substr(pos, comma - pos);
-    const size_t dash = item.find('-');
-    int from = 0, to = 0;
-    if (!ParseInt(item.substr(0, dash), from) ||
-        !ParseInt(dash == std::string::npos ? item : item.substr(dash + 1), to) || from < 0 || to < from ||
-        to >= limit) {
-      bad = item;
-      return false;
-    }
-    for (int t = from; t <= to; ++t)
-      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(t);
-    pos = comma + 1;
-  }
-  std::sort(out.begin(), out.end());
-  return true;
-}
 
 // The tracks of disk `number` of the file's media, or 164 when it cannot be told now
 // (the job refuses a missing disk with its own message).

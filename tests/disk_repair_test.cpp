@@ -4,12 +4,18 @@
 #include <signal.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "image/d88.h"
+#include "jobs/job_runner.h"
+#include "jobs/log_bridge.h"
 #include "support/cli_process.h"
 #include "support/d88_builder.h"
 #include "support/sim_fixture.h"
@@ -162,6 +168,100 @@ TEST_F(DiskRepairTest, AStopDuringTheRepairLeavesTheFileByteIdentical) {
   EXPECT_EQ(ReadBytes(dir.File("s.d88")), bytes);
   EXPECT_EQ(FilesIn(dir.path()), 1);
 }
+
+// Failures of the file system under a repair, made in a child process of its own
+// (with its own virtual client): the child runs the repair job and reports how it
+// ended, the parent checks the folder afterwards.
+struct WriteFailure {
+  std::string name;
+  // In the parent, on the folder holding the file.
+  void (*prepare)(const std::string& folder, const std::string& file);
+  // In the child, before the job; false when the failure cannot be set up.
+  bool (*limit)(size_t fileSize);
+};
+
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
+class RepairWriteFailureTest : public ::testing::TestWithParam<WriteFailure> {};
+
+// Keeps what the job says, and answers its questions with OK.
+class LogCollector : public LogReceiver {
+ public:
+  void Deliver(LogKind, const std::string& text) override { text_ += text; }
+  Answer Ask(const std::string& text) override {
+    text_ += text;
+    return Answer::Ok;
+  }
+  void ShowError(const std::string& text) override { text_ += text; }
+  void JobEnded() override {}
+  bool AnswersAutomatically() const override { return true; }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Exit codes of the child.
+constexpr int kNamedTheFile = 0, kDidNotFail = 1, kFileNotNamed = 2, kNoSetup = 100;
+
+TEST_P(RepairWriteFailureTest, LeavesTheFileByteIdenticalAndNamesIt) {
+  const WriteFailure& c = GetParam();
+  TempFolder dir;
+  const std::string file = dir.File("three.d88");
+  const std::vector<uint8_t> bytes =
+      Join({BuildD88Disk(Other("A", 50)), BuildD88Disk(StoredWithErrors()), BuildD88Disk(Other("C", 60))});
+  WriteBytes(file, bytes);
+  c.prepare(dir.path(), file);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!c.limit(bytes.size())) ::_exit(kNoSetup);
+    sim::SimOptions o = SampleSimOptions();
+    o.drives[0].disk = BuildD88Disk(Floppy());
+    SimSession session(o);
+    if (!session.started()) ::_exit(kNoSetup);
+    LogCollector log;
+    SetLogTarget(&log);
+    JobSettings s;
+    s.mode = kModeReceiveDisk;
+    s.imageFile = file;
+    s.device = session.device();
+    s.repairDisk = 2;
+    const JobOutcome outcome = RunJob(s);
+    SetLogTarget(nullptr);
+    std::fprintf(stderr, "%s", log.text().c_str());
+    if (outcome != JobOutcome::Failed) ::_exit(kDidNotFail);
+    ::_exit(log.text().find(file) != std::string::npos ? kNamedTheFile : kFileNotNamed);
+  }
+  ASSERT_GT(pid, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::chmod(dir.path().c_str(), 0700);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), kNoSetup) << "the failure could not be set up";
+  EXPECT_EQ(WEXITSTATUS(status), kNamedTheFile);
+  EXPECT_EQ(ReadBytes(file), bytes);
+  EXPECT_EQ(FilesIn(dir.path()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystem, RepairWriteFailureTest,
+    ::testing::Values(
+        // Like a full file system: the file size limit stops the new file part way.
+        WriteFailure{"NoSpace", [](const std::string&, const std::string&) {},
+                     [](size_t fileSize) {
+                       ::signal(SIGXFSZ, SIG_IGN);
+                       const rlimit lim{fileSize / 2, fileSize / 2};
+                       return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
+                     }},
+        // A folder that cannot be written; root is made an ordinary user for it.
+        WriteFailure{"ReadOnlyFolder",
+                     [](const std::string& folder, const std::string& file) {
+                       ::chmod(file.c_str(), 0644);
+                       ::chmod(folder.c_str(), 0555);
+                     },
+                     [](size_t) { return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0); }}),
+    [](const ::testing::TestParamInfo<WriteFailure>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace rz::test

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "image/d88_toolbox.h"
 #include "image/d88_tracks.h"
@@ -29,5 +30,9 @@ ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool
 // The tracks of disk `disk` (read as far as the chain allows); the base offset is
 // 0 again afterwards.
 ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out);
+
+// The tracks holding a sector with an error status (ID CRC, data CRC, no address
+// mark): those a repair reads again unless told otherwise.
+std::vector<int> TracksWithErrorSectors(const DiskTracks& disk);
 
 }  // namespace rz

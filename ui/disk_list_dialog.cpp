@@ -22,6 +22,7 @@
 #include "image/sjis.h"
 #include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
+#include "jobs/track_list.h"
 #include "ui/disk_actions.h"
 #include "ui/ids.h"
 #include "ui/sector_view_dialog.h"
@@ -116,13 +117,15 @@ void DiskListDialog::Build() {
   auto* remove = Button(tr("削除"), this);
   auto* extract = Button(tr("抽出..."), this);
   auto* exportRaw = Button(tr("RAW出力..."), this);
-  diskButtons_ = {rename, protect, unprotect, remove, extract, exportRaw};
+  auto* repair = Button(tr("修復..."), this);
+  diskButtons_ = {rename, protect, unprotect, remove, extract, exportRaw, repair};
   connect(rename, &QPushButton::clicked, this, &DiskListDialog::RenameSelected);
   connect(protect, &QPushButton::clicked, this, [this] { ProtectSelected(true); });
   connect(unprotect, &QPushButton::clicked, this, [this] { ProtectSelected(false); });
   connect(remove, &QPushButton::clicked, this, &DiskListDialog::DeleteSelected);
   connect(extract, &QPushButton::clicked, this, &DiskListDialog::ExtractSelected);
   connect(exportRaw, &QPushButton::clicked, this, &DiskListDialog::ExportSelected);
+  connect(repair, &QPushButton::clicked, this, &DiskListDialog::RepairSelected);
   auto* diskRow = new QHBoxLayout;
   for (QPushButton* b : diskButtons_) diskRow->addWidget(b);
   diskRow->addStretch();
@@ -446,6 +449,34 @@ void DiskListDialog::ShowSectors(int track, int sectorIndex) {
   if (loadedDisk_ == 0) return;
   SectorViewDialog view(disk_, track, sectorIndex, this);
   boxes_.Show(view);
+}
+
+void DiskListDialog::RepairSelected() {
+  const int n = SelectedNumber();
+  // A disk whose tracks could not be read is refused by the job with its reason;
+  // here it offers no tracks.
+  if (n == 0) return;
+  QInputDialog input(this);
+  input.setWindowTitle(tr("ディスクの修復"));
+  input.setLabelText(tr("ドライブのフロッピーから読み直すトラック (例: 0-3,37):"));
+  input.setTextValue(QString::fromStdString(TrackListText(loadedDisk_ == n ? TracksWithErrorSectors(disk_) : std::vector<int>{})));
+  for (;;) {
+    if (boxes_.Show(input) != QDialog::Accepted) return;
+    const std::string text = input.textValue().trimmed().toStdString();
+    std::vector<int> tracks;
+    std::string bad;
+    // Nothing named: the tracks with error sectors, as the job finds them.
+    const int limit = loadedDisk_ == n ? disk_.trackCount : 164;
+    if (text.empty() || ParseTrackList(text, limit, tracks, bad)) {
+      repairDisk_ = n;
+      repairTracks_ = tracks;
+      done(kRepairRequested);
+      return;
+    }
+    boxes_.Error(this, tr("トラックの指定が正しくありません: %1 (0-%2 の番号と範囲を , で区切ります)")
+                           .arg(Text(bad))
+                           .arg(limit - 1));
+  }
 }
 
 }  // namespace rz

@@ -1,10 +1,12 @@
 // The list of the disks in a D88 file: number, name, write protection, media. In
 // the write-back mode it also picks the disk to write back. On the selected disk it
-// renames, protects, deletes, extracts and exports; it lists the disk's N88-DISK
+// renames, protects, deletes, extracts and exports, and asks for a repair from the
+// floppy (which the form runs as a job once the list has closed); it lists the disk's N88-DISK
 // BASIC files, saves one, and shows its tracks and sectors.
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "image/d88_tracks.h"
 #include "image/n88_fs.h"
@@ -45,12 +47,22 @@ class DiskListDialog : public QDialog {
 
   void accept() override;
 
+  // The dialog's result when it closed to have a disk repaired.
+  static constexpr int kRepairRequested = 2;
+  // The disk to repair (0 none) and the tracks to read again (empty: those with
+  // error sectors), once the dialog closed with kRepairRequested.
+  int repairDisk() const { return repairDisk_; }
+  const std::vector<int>& repairTracks() const { return repairTracks_; }
+
   // The actions, on the selected disk (and file).
   void RenameSelected();
   void ProtectSelected(bool protect);
   void DeleteSelected();
   void ExtractSelected();
   void ExportSelected();
+  // Asks which tracks of the selected disk to read again (the tracks with error
+  // sectors offered) and closes the dialog with kRepairRequested.
+  void RepairSelected();
   void SaveSelectedFile(bool asText);
   // Opens the sector view on a track of the selected disk.
   void ShowSectors(int track, int sectorIndex);
@@ -88,6 +100,8 @@ class DiskListDialog : public QDialog {
   DiskTracks disk_;
   bool hasFileSystem_ = false;
   N88Directory directory_;
+  int repairDisk_ = 0;
+  std::vector<int> repairTracks_;
 };
 
 }  // namespace rz

@@ -18,6 +18,17 @@ void LogList::Clear() {
 }
 
 void LogList::Apply(LogKind kind, const QString& text) {
+  Append(kind, text);
+  ScrollToEnd();
+}
+
+void LogList::ApplyAll(const std::vector<std::pair<LogKind, QString>>& messages) {
+  // Bringing the last line into view lays the list out again: once for all of them.
+  for (const auto& [kind, text] : messages) Append(kind, text);
+  ScrollToEnd();
+}
+
+void LogList::Append(LogKind kind, const QString& text) {
   if (progress_) {
     if (!text.isEmpty()) delete list_->takeItem(list_->count() - 1);
     progress_ = false;
@@ -36,7 +47,6 @@ void LogList::Apply(LogKind kind, const QString& text) {
     case LogKind::JobEnd:
       break;
   }
-  ScrollToEnd();
 }
 
 void LogList::AddLine(const QString& line) {
@@ -49,7 +59,8 @@ void LogList::AddLine(const QString& line) {
 
 void LogList::ScrollToEnd() {
   const int n = list_->count();
-  const int rowHeight = n > 0 ? list_->sizeHintForRow(0) : 0;
+  // The height the view gives a row, which may differ from the row's size hint.
+  const int rowHeight = n > 0 ? list_->visualItemRect(list_->item(0)).height() : 0;
   if (rowHeight <= 0) return;
   const int rows = list_->viewport()->height() / rowHeight;
   const int top = TopLineFor(n, rows);

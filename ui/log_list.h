@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 #include "jobs/log_bridge.h"
 
@@ -23,11 +25,14 @@ class LogList {
   void Clear();
   // One message of a job. JobEnd carries no text and changes nothing here.
   void Apply(LogKind kind, const QString& text);
+  // Several messages in their order, the last line brought into view once.
+  void ApplyAll(const std::vector<std::pair<LogKind, QString>>& messages);
 
   const QString& pending() const { return pending_; }
   bool progressShown() const { return progress_; }
 
  private:
+  void Append(LogKind kind, const QString& text);
   void AddLine(const QString& line);
   void ScrollToEnd();
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <system_error>
+#include <utility>
 
 #include "image/d88_file_name.h"
 #include "image/sjis.h"
@@ -329,6 +330,9 @@ std::string MainForm::WithImageExtension(const std::string& name) {
 }
 
 void MainForm::Execute() {
+  // A repair asked for in the disk list goes with this run only.
+  const int repairDisk = std::exchange(repairDisk_, 0);
+  std::vector<int> repairTracks = std::exchange(repairTracks_, {});
   if (JobRunning() || !CheckFolder()) return;
   JobSettings job;
   job.mode = settings_.mode;
@@ -351,6 +355,13 @@ void MainForm::Execute() {
   job.lineRetries = settings_.lineRetries;
   job.resume = resumeChecked();
   if (!job.imageFile.empty()) job.imageFile = WithImageExtension(job.imageFile);
+  if (repairDisk != 0) {
+    // A read job on the disk the list showed, whatever the form's mode.
+    job.mode = kModeReceiveDisk;
+    job.verify = false;
+    job.repairDisk = repairDisk;
+    job.repairTracks = std::move(repairTracks);
+  }
   if (static_cast<int>(job.imageFile.size()) > kImageFileMaxBytes) {
     // Cutting the name could name some other file; refuse it instead.
     boxes_.Error(this, tr("ファイル名が長すぎます"));
@@ -380,6 +391,10 @@ void MainForm::Execute() {
 }
 
 void MainForm::HandleLogMessage(LogKind kind, const QString& text) { log_.Apply(kind, text); }
+
+void MainForm::HandleLogMessages(const std::vector<std::pair<LogKind, QString>>& messages) {
+  log_.ApplyAll(messages);
+}
 
 bool MainForm::Ask(const QString& text) { return boxes_.AskOkCancel(this, text); }
 
@@ -473,15 +488,27 @@ void MainForm::OpenDiskList() {
   }
   {
     DiskListDialog dialog(settings_.mode, selectedDisk_, listFile_, boxes_, this);
-    if (boxes_.Show(dialog) == QDialog::Accepted) {
+    const int result = boxes_.Show(dialog);
+    if (result == QDialog::Accepted) {
       selectedDisk_ = dialog.chosenNumber();
       if (selectedDisk_ != 0) {
         diskField_ = QString::number(selectedDisk_);
         WriteControls();
       }
+    } else if (result == DiskListDialog::kRepairRequested) {
+      repairDisk_ = dialog.repairDisk();
+      repairTracks_ = dialog.repairTracks();
     }
   }
+  // The repair replaces the file: the list lets go of it first.
   listFile_.Close();
+  if (repairDisk_ == 0) return;
+  if (JobRunning()) {
+    repairDisk_ = 0;
+    boxes_.Error(this, tr("転送中は修復できません"));
+    return;
+  }
+  Execute();
 }
 
 void MainForm::StepDiskField(int delta) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "image/file_io.h"
 #include "jobs/job_runner.h"
@@ -88,6 +89,7 @@ class MainForm : public QWidget {
 
   // The log bridge's messages, on the GUI thread.
   void HandleLogMessage(LogKind kind, const QString& text);
+  void HandleLogMessages(const std::vector<std::pair<LogKind, QString>>& messages);
   void HandleJobEnded();
   bool Ask(const QString& text);
   void ShowError(const QString& text);
@@ -152,6 +154,9 @@ class MainForm : public QWidget {
   std::function<void()> afterJob_;
   QCheckBox* batch_ = nullptr;  // mode 2: 連続読み込み
   QCheckBox* resume_ = nullptr;
+  // A repair asked for in the disk list, run by the next Execute as a read job.
+  int repairDisk_ = 0;
+  std::vector<int> repairTracks_;
 };
 
 }  // namespace rz

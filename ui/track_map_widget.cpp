@@ -2,6 +2,7 @@
 
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
@@ -165,7 +166,10 @@ QSize TrackMapWidget::minimumSizeHint() const {
 
 QSize TrackMapWidget::sizeHint() const { return minimumSizeHint(); }
 
-void TrackMapWidget::paintEvent(QPaintEvent*) {
+void TrackMapWidget::paintEvent(QPaintEvent* event) {
+  // A job repaints one cell at a time: only what lies in the damaged area is drawn,
+  // and the texts (labels, legend) only when their area is part of it.
+  const QRect damaged = event->rect();
   QPainter p(this);
   const QRect grid = GridRect();
   const int blocks = BlockCount();
@@ -175,14 +179,19 @@ void TrackMapWidget::paintEvent(QPaintEvent*) {
     // The first cylinder of each block of rows, at the left.
     const QRect label(0, grid.y() + b * (2 * rowHeight + kBlockGap), LabelWidth() - 4,
                       2 * rowHeight);
-    p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(b * kCylindersPerRow));
+    if (label.intersects(damaged))
+      p.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(b * kCylindersPerRow));
   }
-  for (int t = 0; t < trackCount(); ++t) p.fillRect(CellRect(t), CellColor(t));
+  for (int t = 0; t < trackCount(); ++t) {
+    const QRect cell = CellRect(t);
+    if (cell.intersects(damaged)) p.fillRect(cell, CellColor(t));
+  }
 
   // The legend under the grid.
+  const int y = height() - LegendHeight() + 3;
+  if (!QRect(0, y, width(), LegendHeight()).intersects(damaged)) return;
   const int swatch = fontMetrics().height() - 4;
   int x = LabelWidth();
-  const int y = height() - LegendHeight() + 3;
   for (TrackState s : kLegendStates) {
     p.fillRect(QRect(x, y + 2, swatch, swatch), ColorOf(s));
     x += swatch + 4;

@@ -74,7 +74,30 @@ void WindowLogReceiver::RunOnGuiThread(F&& f) {
 void WindowLogReceiver::RunQueued() { inbox_->RunQueued(); }
 
 void WindowLogReceiver::Deliver(LogKind kind, const std::string& text) {
-  RunOnGuiThread([&] { form_->HandleLogMessage(kind, QString::fromStdString(text)); });
+  if (detached_.load()) return;
+  if (QThread::currentThread() == form_->thread()) {
+    DrainLines();
+    form_->HandleLogMessage(kind, QString::fromStdString(text));
+    return;
+  }
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    first = lines_.empty();
+    lines_.emplace_back(kind, QString::fromStdString(text));
+  }
+  // One call takes every line queued until it runs. It is queued before any later
+  // prompt, error box or end of the job, so the form sees them in the job's order.
+  if (first) inbox_->Post([this] { DrainLines(); });
+}
+
+void WindowLogReceiver::DrainLines() {
+  std::vector<std::pair<LogKind, QString>> lines;
+  {
+    std::lock_guard<std::mutex> lock(linesMutex_);
+    lines.swap(lines_);
+  }
+  if (!lines.empty() && !detached_.load()) form_->HandleLogMessages(lines);
 }
 
 Answer WindowLogReceiver::Ask(const std::string& text) {

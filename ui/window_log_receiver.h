@@ -1,9 +1,16 @@
 // Delivers the log bridge's messages from the job's thread to the form on the GUI
-// thread: lines, prompts and error boxes synchronously (the job waits until they are
-// handled), the end of the job asynchronously.
+// thread: prompts and error boxes synchronously (the job waits until they are
+// handled); lines and the end of the job asynchronously, the lines that arrive before
+// the GUI thread gets to them handed over together, so that a burst of lines costs
+// the window one relayout and one repaint rather than one for each line.
 #pragma once
 
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include <QString>
 
 #include "jobs/log_bridge.h"
 
@@ -31,10 +38,14 @@ class WindowLogReceiver : public LogReceiver {
  private:
   template <typename F>
   void RunOnGuiThread(F&& f);
+  // On the GUI thread: hands every line waiting to the form.
+  void DrainLines();
 
   MainForm* form_;
   GuiCallInbox* inbox_;  // a child of the form
   std::atomic<bool> detached_{false};
+  std::mutex linesMutex_;
+  std::vector<std::pair<LogKind, QString>> lines_;  // waiting for the GUI thread
 };
 
 }  // namespace rz

@@ -2,6 +2,7 @@
 // sector lines, facts handed over from the job's thread, the cell geometry of both
 // disk sizes, and a track left in transfer by a stopped job.
 #include <QHelpEvent>
+#include <QScreen>
 #include <QToolTip>
 #include <QtTest>
 #include <thread>
@@ -40,6 +41,7 @@ class TrackMapTest : public QObject {
   void statesHaveDistinctColours();
   void factsFromTheJobThread();
   void stoppedJobLeavesNoTrackInTransfer();
+  void screenShowsTheLastStateOfEveryCell();
   void cellGeometry_data();
   void cellGeometry();
   void tooltipOnACell();
@@ -172,6 +174,44 @@ void TrackMapTest::stoppedJobLeavesNoTrackInTransfer() {
   map.StartDisk(164, false);
   QCOMPARE(map.state(0), TrackState::Pending);
   QVERIFY(!map.TooltipText(0).contains("OK"));
+}
+
+// A job repaints the map one cell at a time; what reaches the screen after a run of
+// such partial repaints is the last state of every cell, and the legend drawn once.
+void TrackMapTest::screenShowsTheLastStateOfEveryCell() {
+  TrackMapWidget map;
+  map.resize(map.sizeHint() * 2);
+  map.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&map));
+  map.StartDisk(84, false);
+  QCoreApplication::processEvents();
+  const auto onScreen = [&] { return map.screen()->grabWindow(map.winId()).toImage(); };
+  const QImage first = onScreen();
+  if (first.isNull()) QSKIP("this platform cannot show what is on the screen");
+  const TrackState states[] = {TrackState::Good, TrackState::SectorErrors, TrackState::Deleted,
+                               TrackState::Unformatted};
+  for (int t = 0; t < 84; t += 3) {
+    map.MarkTrackStarted(t);
+    QCoreApplication::processEvents();
+    TrackFact fact;
+    fact.track = t;
+    fact.state = states[(t / 3) % 4];
+    map.MarkTrackFinished(fact);
+    QCoreApplication::processEvents();
+  }
+  map.MarkTrackStarted(1);
+  QCoreApplication::processEvents();
+  const QImage shown = onScreen();
+  const qreal ratio = shown.devicePixelRatio();
+  for (int t = 0; t < 84; ++t) {
+    const QPoint at = map.CellRect(t).center() * ratio;
+    QCOMPARE(QColor(shown.pixel(at)), map.CellColor(t));
+  }
+  // Below the grid, the legend is as the first full painting left it.
+  const int legendTop = map.CellRect(83).bottom() + 2;
+  for (int y = legendTop; y < map.height(); ++y)
+    for (int x = 0; x < map.width(); ++x)
+      QCOMPARE(shown.pixel(QPoint(x, y) * ratio), first.pixel(QPoint(x, y) * ratio));
 }
 
 void TrackMapTest::cellGeometry_data() {

@@ -1,0 +1,17 @@
+// Track lists as the user writes them: track numbers and ranges of them separated by
+// commas ("0-3,37"), for choosing the tracks of a repair.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rz {
+
+// Reads `text` into sorted, distinct track numbers, each below `limit`. False with
+// `bad` set to the first item that is not a track or a range of them.
+bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad);
+
+// Sorted tracks written back the same way, runs of three or more as ranges.
+std::string TrackListText(const std::vector<int>& tracks);
+
+}  // namespace rz
