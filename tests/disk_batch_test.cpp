@@ -13,6 +13,7 @@
 
 #include "image/d88.h"
 #include "jobs/disk_batch.h"
+#include "jobs/job_files.h"
 #include "jobs/job_runner.h"
 #include "jobs/log_bridge.h"
 #include "support/cli_process.h"
@@ -233,6 +234,21 @@ TEST_F(DiskBatchTest, ALineFailureOnTheSecondDiskLeavesTheFirstIntact) {
   EXPECT_TRUE(log_.Contains("連続読み込みを終了します (1 枚)."));
 }
 
+// With line retries, each disk of the batch gets past a failure as a single read does.
+TEST_F(DiskBatchTest, LineRetriesCarryEachDiskPastAFailure) {
+  StartWithFloppies(0, [](sim::SimOptions& o) { o.faults.push_back({sim::FaultKind::Restart, 100}); });
+  const std::string file = dir_.File("retried.D88");
+  log_.ScriptAnswers({Answer::Ok, Answer::Ok, Answer::Cancel});
+  JobSettings s = ReadBatch(file);
+  s.lineRetries = 2;
+  EXPECT_EQ(RunJob(s), JobOutcome::Done) << log_.Transcript();
+  const std::vector<StoredDisk> disks = DisksOf(test::ReadWholeFile(file));
+  ASSERT_EQ(disks.size(), 3u) << log_.Transcript();
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(disks[static_cast<size_t>(k)].body, Body(FloppyOf(k + 1))) << k;
+  EXPECT_TRUE(log_.Contains("接続し直して続けました")) << log_.Transcript();
+  EXPECT_FALSE(PathExists(file + ".resume"));
+}
+
 // A floppy whose type cannot be found does not end the batch: the same number is
 // asked for again, and the job reports the failure in the end.
 TEST_F(DiskBatchTest, ARefusedFloppyIsAskedForAgainUnderItsNumber) {
@@ -386,6 +402,15 @@ TEST_F(DiskSetTest, ARangeThatCannotBeWrittenWholeIsRefusedBeforeTheLineIsTouche
   EXPECT_EQ(RunJob(WriteSet(dir_.File("two.D88"), "1-3")), JobOutcome::Failed);
   EXPECT_TRUE(log_.Contains("指定されたディスクがありません. (ディスク 3)")) << log_.Transcript();
   EXPECT_TRUE(sim().stats().commandCodes.empty());
+
+  // A track to go on from belongs to one disk, not to a set.
+  StartSim();
+  log_.Clear();
+  JobSettings fromTrack = WriteSet(file, "1-2");
+  fromTrack.fromTrack = 3;
+  EXPECT_EQ(RunJob(fromTrack), JobOutcome::Failed);
+  EXPECT_TRUE(log_.Contains("途中のトラックからの書き戻しは 1 枚ずつしかできません.")) << log_.Transcript();
+  EXPECT_TRUE(sim().stats().commandCodes.empty());
 }
 
 // The command line: a batch that nobody is there to continue ends with its first disk
@@ -408,6 +433,8 @@ TEST_F(DiskBatchTest, CommandLineBatchAndItsUsageErrors) {
       {{"write", "x.D88", "--disks", "3-1"}, "--disks takes a range"},
       {{"write", "x.D88", "--disks", "1-2", "--disk", "1"}, "not both"},
       {{"read", "have.D88", "--batch", "--split"}, "have-01.D88 exists; --split never overwrites a file"},
+      {{"read", "x.D88", "--batch", "--resume"}, "--resume does not go with --batch"},
+      {{"write", "x.D88", "--disks", "1-2", "--from-track", "3"}, "--from-track goes with --disk N"},
   };
   test::WriteBytes(dir_.File("have-01.D88"), {7});
   for (const auto& c : cases) {

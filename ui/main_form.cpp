@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -193,11 +194,19 @@ void MainForm::BuildControls() {
   row->addWidget(media_);
   row->addStretch();
   row->addWidget(verify_);
-  row->addWidget(batch_);
-  row->addWidget(resume_);
   row->addWidget(execute_);
   row->addWidget(stop_);
-  grid->addLayout(row, 4, 0, 1, 4);
+  // The reading choices of mode 2 get a line of their own, so that the form keeps its
+  // width; hidden in the other modes, the line takes no room.
+  auto* readingChoices = new QHBoxLayout;
+  readingChoices->addWidget(batch_);
+  readingChoices->addWidget(resume_);
+  readingChoices->addStretch();
+  auto* rows = new QVBoxLayout;
+  rows->setSpacing(0);
+  rows->addLayout(row);
+  rows->addLayout(readingChoices);
+  grid->addLayout(rows, 4, 0, 1, 4);
   grid->addWidget(trackMap_, 5, 0, 1, 4);
   grid->addWidget(logList_, 6, 0, 1, 4);
   grid->setRowStretch(6, 1);

@@ -163,6 +163,22 @@ Replace it?</translation>
         <translation>%1 was saved with parts that could not be read:
 %2</translation>
     </message>
+    <message>
+        <source>修復...</source>
+        <translation>Repair...</translation>
+    </message>
+    <message>
+        <source>ディスクの修復</source>
+        <translation>Repair a disk</translation>
+    </message>
+    <message>
+        <source>ドライブのフロッピーから読み直すトラック (例: 0-3,37):</source>
+        <translation>Tracks to read again from the floppy in the drive (e.g. 0-3,37):</translation>
+    </message>
+    <message>
+        <source>トラックの指定が正しくありません: %1 (0-%2 の番号と範囲を , で区切ります)</source>
+        <translation>Invalid tracks: %1 (numbers and ranges from 0-%2, separated by commas)</translation>
+    </message>
 </context>
 <context>
     <name>rz::MainForm</name>
@@ -271,6 +287,14 @@ Create it?</translation>
     <message>
         <source>読み終えるたびに次のディスクを求めます. ディスク名の {n} は 01, 02, ... になります</source>
         <translation>Asks for the next disk after each one. {n} in the disk name becomes 01, 02, ...</translation>
+    </message>
+    <message>
+        <source>続きから読み込む</source>
+        <translation>Resume read</translation>
+    </message>
+    <message>
+        <source>転送中は修復できません</source>
+        <translation>Cannot repair during a transfer</translation>
     </message>
 </context>
 <context>
@@ -424,6 +448,10 @@ Create it?</translation>
     <message>
         <source>通信ポートには%1～%2を指定してください</source>
         <translation>Give a COM port from %1 to %2</translation>
+    </message>
+    <message>
+        <source>回線エラー時の再試行回数</source>
+        <translation>Retries after line errors</translation>
     </message>
 </context>
 <context>
