@@ -5,8 +5,6 @@
 #include "cli/commands.h"
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
-#include "image/d88.h"
-#include "image/file_io.h"
 #include "image/sjis.h"
 #include "jobs/disk_batch.h"
 #include "jobs/job_files.h"
@@ -15,16 +13,6 @@
 namespace rz::cli {
 
 namespace {
-
-// The tracks of disk `number` of the file's media, or 164 when it cannot be told now
-// (the job refuses a missing disk with its own message).
-int TracksOfStoredDisk(const std::string& file, int number) {
-  FileIO f;
-  if (!f.Open(file, FileIO::ReadOnly)) return kTracks2DD;
-  const DiskList list = ListDisks(f);
-  if (number < 1 || number > static_cast<int>(list.disks.size())) return kTracks2DD;
-  return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
-}
 
 // --batch and --split; -1 when they are fine, else the usage error's status.
 int ReadBatchOptions(const ParsedArgs& parsed, JobSettings& settings) {

@@ -3,24 +3,9 @@
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
 #include "jobs/disk_batch.h"
-#include "image/d88.h"
-#include "image/file_io.h"
+#include "jobs/track_list.h"
 
 namespace rz::cli {
-
-namespace {
-
-// The tracks the write-back of disk `number` goes through, or 164 when the disk
-// cannot be told now (the job refuses a missing disk with its own message).
-int TracksOfDisk(const std::string& file, int number) {
-  FileIO f;
-  if (!f.Open(file, FileIO::ReadOnly)) return kTracks2DD;
-  const DiskList list = ListDisks(f);
-  if (number < 1 || number > static_cast<int>(list.disks.size())) return kTracks2DD;
-  return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
-}
-
-}  // namespace
 
 int CmdWrite(const std::vector<std::string>& args) {
   auto specs = LinkOptionSpecs();
@@ -66,7 +51,7 @@ int CmdWrite(const std::vector<std::string>& args) {
   if (parsed.Has("from-track")) {
     // A set is written whole; a track to go on from belongs to one disk.
     if (parsed.Has("disks")) return UsageError("write", "--from-track goes with --disk N, not with --disks");
-    const int limit = TracksOfDisk(settings.imageFile, DiskNumberOf(settings));
+    const int limit = TracksOfStoredDisk(settings.imageFile, DiskNumberOf(settings));
     if (!ParseInt(parsed.Value("from-track"), settings.fromTrack) || settings.fromTrack < 0 ||
         settings.fromTrack >= limit)
       return UsageError("write", "--from-track takes a track from 0 to " + std::to_string(limit - 1) +

@@ -2,9 +2,19 @@
 
 #include <algorithm>
 
+#include "image/d88.h"
 #include "image/decimal_number.h"
+#include "image/file_io.h"
 
 namespace rz {
+
+int TracksOfStoredDisk(const std::string& file, int number) {
+  FileIO f;
+  if (!f.Open(file, FileIO::ReadOnly)) return kTracks2DD;
+  const DiskList list = ListDisks(f);
+  if (number < 1 || number > static_cast<int>(list.disks.size())) return kTracks2DD;
+  return (list.disks[static_cast<size_t>(number - 1)].mediaType & 0x30) != 0 ? kTracks2DD : kTracks2D;
+}
 
 bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad) {
   out.clear();

@@ -11,6 +11,11 @@ namespace rz {
 // `bad` set to the first item that is not a track or a range of them.
 bool ParseTrackList(const std::string& text, int limit, std::vector<int>& out, std::string& bad);
 
+// The tracks of disk `number` of the file (by its media), for checking a track
+// number against it; 164 when that cannot be told now (the job refuses a missing
+// disk with its own message).
+int TracksOfStoredDisk(const std::string& file, int number);
+
 // Sorted tracks written back the same way, runs of three or more as ranges.
 std::string TrackListText(const std::vector<int>& tracks);
 
