@@ -16,6 +16,7 @@
 #include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/batch_summary.h"
+#include "jobs/disk_locate.h"
 #include "jobs/disk_resume.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
@@ -25,9 +26,6 @@
 namespace rz {
 
 namespace {
-
-// Disk number that no file reaches: the walk stops at the append position.
-constexpr int kAppendDisk = 99999;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,22 +80,13 @@ NextFloppy CheckChangedFloppy(PeerLink& link, int drive, int type) {
 bool OpenForAppend(const std::string& path, std::unique_ptr<FileIO>& file, int& number) {
   if (!file) {
     file = std::make_unique<FileIO>();
-    if (!file->Open(path, FileIO::OpenAlways)) {
-      const int err = errno;
-      LogPrint("ファイルを作れません. %s: %s\n", path.c_str(), OpenFailureReason(*file, err).c_str());
+    if (!OpenForReception(path, *file)) {
       file.reset();
       return false;
     }
   }
-  ChainEnd howEnded = ChainEnd::EndOfFile;
   int passed = 0;
-  LocateDisk(*file, kAppendDisk, &howEnded, &passed);
-  // A new disk placed behind a damaged chain could land on the disks before it.
-  if (howEnded == ChainEnd::Damaged) {
-    LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
-    return false;
-  }
-  if (verboseOn) LogPrint("disk index: %d\n", passed);
+  if (!PlaceAtAppendPosition(*file, &passed)) return false;
   number = passed + 1;
   return true;
 }

@@ -43,9 +43,6 @@ int DiskNumberOf(const JobSettings& s) {
 
 namespace {
 
-// Disk number that no file reaches: the walk stops at the append position.
-constexpr int kAppendDisk = 99999;
-
 bool NeedsImageFile(int mode) { return mode == kModeReceiveDisk || mode == kModeSendDisk; }
 
 // The mode's work once the connection line is logged. The PeerLink and the file live
@@ -80,18 +77,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     // does not come (a cancelled prompt, a failure before the first byte).
     const bool created = !PathExists(s.imageFile);
     file = std::make_unique<FileIO>();
-    if (!file->Open(s.imageFile, FileIO::OpenAlways)) {
-      const int err = errno;
-      LogPrint("ファイルを作れません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
-      return false;
-    }
-    ChainEnd howEnded = ChainEnd::EndOfFile;
-    LocateDiskForJob(*file, kAppendDisk, &howEnded);
-    // A new disk placed behind a damaged chain could land on the disks before it.
-    if (howEnded == ChainEnd::Damaged) {
-      LogPrint("ディスクイメージファイルが壊れているため追加できません.\n");
-      return false;
-    }
+    if (!OpenForReception(s.imageFile, *file) || !PlaceAtAppendPosition(*file)) return false;
     link->readRetries = s.readRetries;
     ok = ReceiveDiskForJob(*link, s, *file);
     const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
