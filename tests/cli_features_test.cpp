@@ -14,8 +14,6 @@
 namespace rz::test {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Track 0 good, track 1 with a data CRC error in R=2, track 2 deleted data, the rest
 // unformatted.
 std::vector<uint8_t> MapDisk() {

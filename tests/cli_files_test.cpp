@@ -26,8 +26,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

@@ -21,8 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool Saw(const std::vector<uint8_t>& codes, uint8_t code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }

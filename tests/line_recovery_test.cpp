@@ -23,8 +23,6 @@ namespace {
 constexpr int kReadCommandOfTrack0 = 4;
 constexpr int kWriteCommandOfTrack0 = 3;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool PathExistsForTest(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
