@@ -12,10 +12,12 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include "image/d88.h"
@@ -107,6 +109,41 @@ double RunQueueMs() {
   return n == 2 ? double(wait) / 1e6 : 0;
 }
 
+// The machine's own floor: a bare thread in the same process sleeping 10 ms at a time,
+// with nothing to do, over the same job. A gap it sees cannot be put down to the window.
+class BareTimer {
+ public:
+  void Start() {
+    thread_ = std::thread([this] {
+      timespec last{};
+      clock_gettime(CLOCK_MONOTONIC, &last);
+      while (!stop_.load()) {
+        const timespec step{0, 10'000'000};
+        clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double gap = double(now.tv_sec - last.tv_sec) * 1e3 + double(now.tv_nsec - last.tv_nsec) / 1e6;
+        if (gap > longest_.load()) longest_.store(gap);
+        if (gap > 16) over16_.fetch_add(1);
+        last = now;
+      }
+    });
+  }
+  void Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  double longest() const { return longest_.load(); }
+  long over16() const { return over16_.load(); }
+  ~BareTimer() { Stop(); }
+
+ private:
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+  std::atomic<double> longest_{0};
+  std::atomic<long> over16_{0};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,6 +186,8 @@ int main(int argc, char** argv) {
     double busyMs;   // time inside event handlers
   };
   std::vector<Gap> gaps;
+  BareTimer bare;
+  long guiOver16 = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -157,6 +196,7 @@ int main(int argc, char** argv) {
     const double cpu = TimedApplication::ThreadCpuMs();
     const double queue = RunQueueMs();
     worst = std::max(worst, gap);
+    if (gap > 16) ++guiOver16;
     if (gap > 12)
       gaps.push_back({gap, now, int(window.form()->logList()->count()), cpu - lastCpu, queue - lastQueue,
                       app.busyMs - lastBusy});
@@ -168,8 +208,12 @@ int main(int argc, char** argv) {
   });
   QObject::connect(window.form(), &rz::MainForm::jobEnded, [&] {
     tick.stop();
-    std::printf("2HD read at %d bit/s: %.1f s, %d log lines, %lld ticks, longest GUI stall %lld ms\n",
-                rate, static_cast<double>(clock.elapsed()) / 1000.0, int(window.form()->LogLines().size()), ticks, worst);
+    bare.Stop();
+    std::printf("2HD read at %d bit/s: %.1f s, %d log lines, %lld ticks, longest GUI stall %lld ms (%ld gaps over 16 ms)\n",
+                rate, static_cast<double>(clock.elapsed()) / 1000.0, int(window.form()->LogLines().size()), ticks, worst,
+                guiOver16);
+    std::printf("a bare 10 ms sleeper thread over the same time: longest gap %.1f ms (%ld over 16 ms)\n",
+                bare.longest(), bare.over16());
     std::printf("GUI thread over the job: %.0f ms of processor time, %.0f ms in event handlers\n",
                 TimedApplication::ThreadCpuMs() - startCpu, app.busyMs - startBusy);
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
@@ -205,6 +249,7 @@ int main(int argc, char** argv) {
     startCpu = lastCpu;
     startBusy = lastBusy;
     tick.start(10);
+    bare.Start();
     static_cast<QPushButton*>(window.form()->control(rz::kIdcExecute))->click();
   });
   return app.exec();

@@ -12,18 +12,19 @@ if [ ! -f fuzz/CMakeLists.txt ]; then
   echo "no fuzz targets yet"
   exit 0
 fi
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+# Only the targets: the command line and the programs are not fuzzed.
 log=$(mktemp)
-if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)"; } >"$log" 2>&1; then
+if ! { cmake --preset fuzz && cmake --build --preset fuzz -j "$(nproc)" --target "${targets[@]}"; } >"$log" 2>&1; then
   tail -n 40 "$log" >&2
   echo "building the fuzz targets failed" >&2
   exit 1
 fi
 rm -f "$log"
 
-targets=("$@")
-if ((${#targets[@]} == 0)); then
-  for f in fuzz/*_fuzz.cpp; do targets+=("$(basename "$f" .cpp)"); done
-fi
 # One target per core at a time; each one's lines are printed together when it ends.
 run_target() {
   local t=$1 corpus=fuzz/corpus/${1%_fuzz} work status=0

@@ -15,6 +15,10 @@ root=$(pwd)
 kind=${1:-asan}
 shift || true
 jobs=$(nproc)
+# Most tests wait on a paced line or a timeout rather than the processor: three at a
+# time per core keeps the processors busy (the suite takes about 60 % of the time it
+# takes one per core) without starving those that watch the clock.
+test_jobs=${RZ_TEST_JOBS:-$((3 * jobs))}
 
 # Stop at the first report, with a full stack; leaks are faults too.
 export ASAN_OPTIONS="abort_on_error=0:halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
@@ -27,13 +31,13 @@ case "$kind" in
   asan)
     cmake --preset asan >/dev/null
     cmake --build --preset asan -j "$jobs"
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900 "$@"
+    ctest --test-dir build-asan --output-on-failure -j "$test_jobs" --timeout 900 "$@"
     ;;
   core)
     cmake -S . -B build-asan-core -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRZ_SANITIZE=ON \
       -DRZ_BUILD_GUI=OFF -DRZ_BUILD_BENCH=OFF >/dev/null
     cmake --build build-asan-core -j "$jobs"
-    ctest --test-dir build-asan-core --output-on-failure -j "$jobs" --timeout 900 "$@"
+    ctest --test-dir build-asan-core --output-on-failure -j "$test_jobs" --timeout 900 "$@"
     ;;
   tsan)
     # With high mmap randomness (newer kernels) TSan-built programs may fail at start
@@ -44,7 +48,7 @@ case "$kind" in
     fi
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
-    "${run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 "$@"
+    "${run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" --timeout 900 "$@"
     ;;
   *)
     echo "usage: scripts/sanitize.sh [asan|tsan|core] [ctest arguments...]" >&2

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev libserialport-dev libcli11-dev nlohmann-json3-dev
   qt6-base-dev
   # The English catalogues: msgfmt/xgettext (po/en.po) and lrelease/lupdate (the window's .ts).

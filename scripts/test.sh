@@ -42,7 +42,8 @@ cat "$package_log"
 rm -f "$package_log"
 
 echo "== tests"
-ctest --test-dir build --output-on-failure -j 2 --timeout 600
+# Most tests wait on a paced line or a timeout: several per core (RZ_TEST_JOBS to change).
+ctest --test-dir build --output-on-failure -j "${RZ_TEST_JOBS:-$((4 * $(nproc)))}" --timeout 600
 if [ "$package_status" -ne 0 ]; then
   echo "package check failed (status $package_status)" >&2
   exit "$package_status"

@@ -208,7 +208,9 @@ TEST(CliToolbox, RefusalsChangeNothing) {
     WriteBytes(dir.File("mixed.d88"), Mixed());
     const CliResult r = RunCli(c.args, dir.path());
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
-    if (c.errPart) EXPECT_TRUE(Has(r.err, c.errPart)) << r.err;
+    if (c.errPart) {
+      EXPECT_TRUE(Has(r.err, c.errPart)) << r.err;
+    }
     EXPECT_EQ(ReadBytes(dir.File("junk.bin")), Bytes(1000, 0x41));
     c.after(dir);
   }

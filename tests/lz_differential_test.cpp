@@ -95,7 +95,7 @@ std::vector<uint8_t> Make(const Shape& s, int n, uint32_t seed) {
     case Kind::FormattedEmpty:
       for (int i = 0; i < n; ++i) {
         const int r = i % 262;
-        v[i] = r < 6 ? static_cast<uint8_t>((i / 262) * 7 + r) : 0xE5;
+        v[i] = static_cast<uint8_t>(r < 6 ? (i / 262) * 7 + r : 0xE5);
       }
       break;
     case Kind::PeriodNearCap:
