@@ -1,6 +1,9 @@
 // Measures the longest stall of the GUI thread while the window reads a whole 2HD
 // disk from the paced virtual client: a 10 ms timer records the largest gap between
-// its ticks. Prints the figure; run it under QT_QPA_PLATFORM=offscreen or a display.
+// its ticks. Beside it an idle thread sleeps 10 ms at a time: where it is held up as
+// well, the machine took the processor away, not the window. Prints the figures; run
+// it under QT_QPA_PLATFORM=offscreen or a display.
+// Usage: rudazezu2-gui-stall [RATE] [verbose]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +18,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <ctime>
 #include <sys/resource.h>
 #include <thread>
@@ -109,22 +115,39 @@ double RunQueueMs() {
   return n == 2 ? double(wait) / 1e6 : 0;
 }
 
-// The machine's own floor: a bare thread in the same process sleeping 10 ms at a time,
-// with nothing to do, over the same job. A gap it sees cannot be put down to the window.
+double MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// A stretch of time with no tick, on the monotonic clock.
+struct Span {
+  double from, to;
+  bool Overlaps(const Span& o) const { return from < o.to && o.from < to; }
+  double Overlap(const Span& o) const { return std::max(0.0, std::min(to, o.to) - std::max(from, o.from)); }
+};
+
+// The machine's own floor: bare threads in the same process, one held to each
+// processor, sleeping 10 ms at a time with nothing to do, over the same job. A
+// processor taken away (a virtual machine's host) holds up the one on it: a gap one of
+// them shares with the GUI thread cannot be put down to the window.
 class BareTimer {
  public:
-  void Start() {
-    thread_ = std::thread([this] {
-      timespec last{};
-      clock_gettime(CLOCK_MONOTONIC, &last);
+  void Start(int cpu) {
+    thread_ = std::thread([this, cpu] {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(cpu, &set);
+      pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+      pthread_setname_np(pthread_self(), "bare timer");
+      double last = MonotonicMs();
       while (!stop_.load()) {
         const timespec step{0, 10'000'000};
         clock_nanosleep(CLOCK_MONOTONIC, 0, &step, nullptr);
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double gap = double(now.tv_sec - last.tv_sec) * 1e3 + double(now.tv_nsec - last.tv_nsec) / 1e6;
-        if (gap > longest_.load()) longest_.store(gap);
-        if (gap > 16) over16_.fetch_add(1);
+        const double now = MonotonicMs();
+        longest_ = std::max(longest_, now - last);
+        if (now - last > 12) long_.push_back({last, now});
         last = now;
       }
     });
@@ -133,15 +156,16 @@ class BareTimer {
     stop_.store(true);
     if (thread_.joinable()) thread_.join();
   }
-  double longest() const { return longest_.load(); }
-  long over16() const { return over16_.load(); }
   ~BareTimer() { Stop(); }
+  // Read only after Stop(). The gaps kept are those over 12 ms.
+  double longest() const { return longest_; }
+  const std::vector<Span>& longGaps() const { return long_; }
 
  private:
   std::thread thread_;
   std::atomic<bool> stop_{false};
-  std::atomic<double> longest_{0};
-  std::atomic<long> over16_{0};
+  double longest_ = 0;
+  std::vector<Span> long_;
 };
 
 }  // namespace
@@ -175,7 +199,12 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   qint64 last = 0, worst = 0, ticks = 0;
-  double lastCpu = 0, lastQueue = RunQueueMs(), lastBusy = 0, startCpu = 0, startBusy = 0;
+  double lastCpu = 0, lastQueue = RunQueueMs(), lastBusy = 0, startCpu = 0, startBusy = 0, lastSys = 0;
+  auto systemMs = [] {
+    rusage ru{};
+    getrusage(RUSAGE_THREAD, &ru);
+    return double(ru.ru_stime.tv_sec) * 1e3 + double(ru.ru_stime.tv_usec) / 1e3;
+  };
   // The longest gaps, with when they ended and how many log lines there were then:
   // tells a stall at the start or end of the job from one while lines arrive.
   struct Gap {
@@ -184,10 +213,17 @@ int main(int argc, char** argv) {
     double cpuMs;    // the GUI thread's own processor time within the gap
     double queueMs;  // time it was ready to run but waited for a processor
     double busyMs;   // time inside event handlers
+    double sysMs;    // of cpuMs, the time counted in the kernel
+    Span span;
+    bool machine;    // a bare thread was held up over 16 ms within it too
   };
   std::vector<Gap> gaps;
-  BareTimer bare;
-  long guiOver16 = 0;
+  // One bare thread per processor the process may use; their gaps together.
+  std::vector<std::unique_ptr<BareTimer>> bares;
+  double bareLongest = 0;
+  std::vector<Span> bareGaps;
+  std::vector<Span> guiLong;  // the GUI thread's gaps over 16 ms
+  double lastMono = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -195,11 +231,15 @@ int main(int argc, char** argv) {
     const qint64 gap = now - last;
     const double cpu = TimedApplication::ThreadCpuMs();
     const double queue = RunQueueMs();
+    const double sys = systemMs();
     worst = std::max(worst, gap);
-    if (gap > 16) ++guiOver16;
+    const double mono = MonotonicMs();
+    if (mono - lastMono > 16) guiLong.push_back({lastMono, mono});
     if (gap > 12)
       gaps.push_back({gap, now, int(window.form()->logList()->count()), cpu - lastCpu, queue - lastQueue,
-                      app.busyMs - lastBusy});
+                      app.busyMs - lastBusy, sys - lastSys, {lastMono, mono}, false});
+    lastMono = mono;
+    lastSys = sys;
     lastCpu = cpu;
     lastQueue = queue;
     lastBusy = app.busyMs;
@@ -208,18 +248,51 @@ int main(int argc, char** argv) {
   });
   QObject::connect(window.form(), &rz::MainForm::jobEnded, [&] {
     tick.stop();
-    bare.Stop();
-    std::printf("2HD read at %d bit/s: %.1f s, %d log lines, %lld ticks, longest GUI stall %lld ms (%ld gaps over 16 ms)\n",
-                rate, static_cast<double>(clock.elapsed()) / 1000.0, int(window.form()->LogLines().size()), ticks, worst,
-                guiOver16);
-    std::printf("a bare 10 ms sleeper thread over the same time: longest gap %.1f ms (%ld over 16 ms)\n",
-                bare.longest(), bare.over16());
+    for (auto& b : bares) {
+      b->Stop();
+      bareLongest = std::max(bareLongest, b->longest());
+      bareGaps.insert(bareGaps.end(), b->longGaps().begin(), b->longGaps().end());
+    }
+    std::printf("2HD read at %d bit/s: %.1f s, %d log lines, %lld ticks, longest GUI stall %lld ms\n",
+                rate, static_cast<double>(clock.elapsed()) / 1000.0, int(window.form()->LogLines().size()), ticks, worst);
+    // A GUI gap that a gap of an idle bare thread overlaps is the machine's, not the window's.
+    // Also each GUI gap less the part of it in which a bare thread was held up as well.
+    double ownWorst = 0, excessWorst = 0;
+    size_t shared = 0, bareOver16 = 0;
+    for (const Span& b : bareGaps)
+      if (b.to - b.from > 16) ++bareOver16;
+    for (const Span& g : guiLong) {
+      double overlap = 0;
+      bool machine = false;
+      for (const Span& b : bareGaps) {
+        overlap += g.Overlap(b);
+        machine = machine || (b.to - b.from > 16 && b.Overlaps(g));
+      }
+      excessWorst = std::max(excessWorst, g.to - g.from - overlap);
+      if (machine) ++shared;
+      else ownWorst = std::max(ownWorst, g.to - g.from);
+    }
+    std::printf("%zu bare 10 ms sleeper threads, one on each processor, over the same time: longest gap %.1f ms, "
+                "%zu gaps over 16 ms\n", bares.size(), bareLongest, bareOver16);
+    std::printf("GUI gaps over 16 ms: %zu, %zu of them while a bare thread stalled over 16 ms too; longest of the others"
+                " %.1f ms; longest GUI gap less its overlap with the bare threads' gaps over 12 ms: %.1f ms\n",
+                guiLong.size(), shared, ownWorst, excessWorst);
     std::printf("GUI thread over the job: %.0f ms of processor time, %.0f ms in event handlers\n",
                 TimedApplication::ThreadCpuMs() - startCpu, app.busyMs - startBusy);
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
-    for (size_t i = 0; i < gaps.size() && i < 8; ++i)
-      std::printf("  gap %lld ms (cpu %.1f ms, waiting for a processor %.1f ms, in handlers %.1f ms) ending at %.3f s, %d lines\n",
-                  gaps[i].ms, gaps[i].cpuMs, gaps[i].queueMs, gaps[i].busyMs, double(gaps[i].at) / 1000.0, gaps[i].lines);
+    for (Gap& g : gaps)
+      for (const Span& b : bareGaps) g.machine = g.machine || (b.to - b.from > 16 && b.Overlaps(g.span));
+    auto printGap = [](const Gap& g) {
+      std::printf("  gap %lld ms (cpu %.1f ms of which %.1f in the kernel, waiting for a processor %.1f ms, in handlers"
+                  " %.1f ms%s) ending at %.3f s, %d lines\n",
+                  g.ms, g.cpuMs, g.sysMs, g.queueMs, g.busyMs, g.machine ? ", a bare thread held up too" : "",
+                  double(g.at) / 1000.0, g.lines);
+    };
+    for (size_t i = 0; i < gaps.size() && i < 8; ++i) printGap(gaps[i]);
+    std::printf(" the longest gaps no bare thread shared:\n");
+    int others = 0;
+    for (const Gap& g : gaps)
+      if (!g.machine && others++ < 6) printGap(g);
     std::sort(app.slow.begin(), app.slow.end(),
               [](const auto& a, const auto& b) { return a.wallMs > b.wallMs; });
     auto printEvents = [&](const char* order) {
@@ -247,9 +320,18 @@ int main(int argc, char** argv) {
     lastQueue = RunQueueMs();
     lastBusy = app.busyMs;
     startCpu = lastCpu;
+    lastSys = systemMs();
     startBusy = lastBusy;
+    lastMono = MonotonicMs();
     tick.start(10);
-    bare.Start();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (!CPU_ISSET(cpu, &allowed)) continue;
+      bares.push_back(std::make_unique<BareTimer>());
+      bares.back()->Start(cpu);
+    }
     static_cast<QPushButton*>(window.form()->control(rz::kIdcExecute))->click();
   });
   return app.exec();
