@@ -48,7 +48,8 @@ case "$kind" in
     fi
     cmake --preset tsan >/dev/null
     cmake --build --preset tsan -j "$jobs"
-    "${run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$test_jobs" --timeout 900 "$@"
+    # One per core: not measured with more under ThreadSanitizer's memory and time.
+    "${run[@]}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 "$@"
     ;;
   *)
     echo "usage: scripts/sanitize.sh [asan|tsan|core] [ctest arguments...]" >&2
