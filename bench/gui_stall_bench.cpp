@@ -1,7 +1,7 @@
 // Measures the longest stall of the GUI thread while the window reads a whole 2HD
 // disk from the paced virtual client: a 10 ms timer records the largest gap between
-// its ticks. Beside it an idle thread sleeps 10 ms at a time: where it is held up as
-// well, the machine took the processor away, not the window. Prints the figures; run
+// its ticks. Beside it an idle thread on each processor sleeps 10 ms at a time: where
+// one is held up as well, the machine took the processor away, not the window. Prints the figures; run
 // it under QT_QPA_PLATFORM=offscreen or a display.
 // Usage: rudazezu2-gui-stall [RATE] [verbose]
 #include <QApplication>
@@ -222,7 +222,6 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<BareTimer>> bares;
   double bareLongest = 0;
   std::vector<Span> bareGaps;
-  std::vector<Span> guiLong;  // the GUI thread's gaps over 16 ms
   double lastMono = 0;
   QTimer tick;
   tick.setTimerType(Qt::PreciseTimer);
@@ -234,7 +233,6 @@ int main(int argc, char** argv) {
     const double sys = systemMs();
     worst = std::max(worst, gap);
     const double mono = MonotonicMs();
-    if (mono - lastMono > 16) guiLong.push_back({lastMono, mono});
     if (gap > 12)
       gaps.push_back({gap, now, int(window.form()->logList()->count()), cpu - lastCpu, queue - lastQueue,
                       app.busyMs - lastBusy, sys - lastSys, {lastMono, mono}, false});
@@ -258,30 +256,30 @@ int main(int argc, char** argv) {
     // A GUI gap that a gap of an idle bare thread overlaps is the machine's, not the window's.
     // Also each GUI gap less the part of it in which a bare thread was held up as well.
     double ownWorst = 0, excessWorst = 0;
-    size_t shared = 0, bareOver16 = 0;
+    size_t guiOver16 = 0, shared = 0, bareOver16 = 0;
     for (const Span& b : bareGaps)
       if (b.to - b.from > 16) ++bareOver16;
-    for (const Span& g : guiLong) {
+    for (Gap& g : gaps) {
       double overlap = 0;
-      bool machine = false;
       for (const Span& b : bareGaps) {
-        overlap += g.Overlap(b);
-        machine = machine || (b.to - b.from > 16 && b.Overlaps(g));
+        overlap += g.span.Overlap(b);
+        g.machine = g.machine || (b.to - b.from > 16 && b.Overlaps(g.span));
       }
-      excessWorst = std::max(excessWorst, g.to - g.from - overlap);
-      if (machine) ++shared;
-      else ownWorst = std::max(ownWorst, g.to - g.from);
+      const double length = g.span.to - g.span.from;
+      if (length <= 16) continue;
+      ++guiOver16;
+      excessWorst = std::max(excessWorst, length - overlap);
+      if (g.machine) ++shared;
+      else ownWorst = std::max(ownWorst, length);
     }
     std::printf("%zu bare 10 ms sleeper threads, one on each processor, over the same time: longest gap %.1f ms, "
                 "%zu gaps over 16 ms\n", bares.size(), bareLongest, bareOver16);
     std::printf("GUI gaps over 16 ms: %zu, %zu of them while a bare thread stalled over 16 ms too; longest of the others"
                 " %.1f ms; longest GUI gap less its overlap with the bare threads' gaps over 12 ms: %.1f ms\n",
-                guiLong.size(), shared, ownWorst, excessWorst);
+                guiOver16, shared, ownWorst, excessWorst);
     std::printf("GUI thread over the job: %.0f ms of processor time, %.0f ms in event handlers\n",
                 TimedApplication::ThreadCpuMs() - startCpu, app.busyMs - startBusy);
     std::sort(gaps.begin(), gaps.end(), [](const Gap& a, const Gap& b) { return a.ms > b.ms; });
-    for (Gap& g : gaps)
-      for (const Span& b : bareGaps) g.machine = g.machine || (b.to - b.from > 16 && b.Overlaps(g.span));
     auto printGap = [](const Gap& g) {
       std::printf("  gap %lld ms (cpu %.1f ms of which %.1f in the kernel, waiting for a processor %.1f ms, in handlers"
                   " %.1f ms%s) ending at %.3f s, %d lines\n",
