@@ -1,7 +1,5 @@
 // `check`: every disk of a D88 file looked at closely, each oddity on a line of its
 // own; with --fix, a mended copy that is only kept when it passes the same check.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -9,6 +7,7 @@
 #include "image/d88_check_file.h"
 #include "image/file_io.h"
 #include "image/safe_write.h"
+#include "image/same_file.h"
 #include "jobs/file_texts.h"
 #include "jobs/text_language.h"
 #include "jobs/user_text_render.h"
@@ -35,12 +34,6 @@ bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
     done += static_cast<size_t>(got);
   }
   return true;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 int Fail(const std::string& text) {
@@ -102,7 +95,11 @@ int CmdCheck(const std::vector<std::string>& args) {
   const FileCheckReport report = CheckD88File(file);
   for (const FileFinding& f : report.findings) std::printf("%s\n", Where(in, f).c_str());
   if (report.Clean()) std::printf(Translate("%s: ディスク %d 枚, おかしなところはありません.\n"), in.c_str(), report.disks);
-  if (!fix) return report.Clean() ? kExitDone : kExitFailed;
+  if (!fix) {
+    // The verdict on the chain of disks that `list` and `info` give, on stderr too.
+    if (ReportChainDamage("check", file, in) != kExitDone) return kExitFailed;
+    return report.Clean() ? kExitDone : kExitFailed;
+  }
   if (report.Clean()) {
     std::printf(Translate("直すところがないため %s は作りませんでした.\n"), out.c_str());
     return kExitDone;

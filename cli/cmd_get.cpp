@@ -111,11 +111,9 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
   }
   if (file.hasAddresses) what += ", load " + Address(file.loadAddress) + ", end " + Address(file.endAddress);
   if (toStdout) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-      problem("standard output could not be written");
-      return kExitFailed;
-    }
-    std::fflush(stdout);
+    errno = 0;
+    const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    if (!FlushStandardOutput("get", wrote ? 0 : errno)) return kExitFailed;
   } else {
     const SafeWriteResult written = WriteFileSafely(
         target, bytes, settings.force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);

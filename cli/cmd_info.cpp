@@ -1,10 +1,12 @@
 // `info`: the track map of a disk already in a D88 file, as `read` prints it after a
 // reception.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "cli/commands.h"
 #include "cli/text_width.h"
+#include "cli/toolbox_cli.h"
 #include "cli/track_map_text.h"
 #include "image/d88.h"
 #include "image/d88_check.h"
@@ -12,6 +14,7 @@
 #include "image/file_io.h"
 #include "image/sjis.h"
 #include "jobs/disk_json.h"
+#include "jobs/disk_writeback.h"
 
 namespace rz::cli {
 
@@ -24,7 +27,7 @@ std::string HexByte(uint8_t b) {
 }
 
 // What a write-back would not put on the floppy as stored.
-void PrintNotWrittenAsStored(const DiskCheck& check) {
+void PrintNotWrittenAsStored(FileIO& file, const DiskCheck& check) {
   if (!check.beyondMedia.empty())
     std::printf("not written back: tracks %s (beyond the %d tracks of the media)\n",
                 TrackRangesText(check.beyondMedia).c_str(), check.trackCount);
@@ -37,6 +40,13 @@ void PrintNotWrittenAsStored(const DiskCheck& check) {
   if (!check.dataCut.empty())
     std::printf("written back short: tracks %s (more than %d data bytes; the rest is not written)\n",
                 TrackRangesText(check.dataCut).c_str(), kMostTrackDataWritten);
+  // The tracks whose sectors do not fit the floppy's track, as the write-back finds them.
+  std::vector<int> unfit;
+  int badTrack = -1;
+  if (FindUnfitTracks(file, unfit, badTrack) && !unfit.empty())
+    std::printf("written back with Gap3 0: tracks %s (the sectors do not fit one track; the last ones may not "
+                "read back)\n",
+                TrackRangesText(unfit).c_str());
 }
 
 // Every disk of the file (or disk `only`) as JSON on stdout.
@@ -45,6 +55,7 @@ int PrintDisksJson(FileIO& file, const std::string& name, int only) {
   for (int n = only > 0 ? only : 1; only == 0 || n == only; ++n) {
     if (!LocateDisk(file, n)) {
       if (n == only) {
+        if (ReportChainDamage("info", file, name) != kExitDone) return kExitFailed;
         std::fprintf(stderr, "rudazezu2-cli: info: %s has no disk %d (see `list`)\n", name.c_str(), n);
         return kExitFailed;
       }
@@ -61,8 +72,13 @@ int PrintDisksJson(FileIO& file, const std::string& name, int only) {
     disks.push_back(DiskJson(disk, n));
   }
   const nlohmann::json out = {{"file", name}, {"disks", disks}};
-  std::printf("%s\n", out.dump(2).c_str());
-  return kExitDone;
+  // A text this long goes out in pieces that a failing output drops without a trace:
+  // the reason is taken at once.
+  const std::string text = out.dump(2) + "\n";
+  errno = 0;
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (!FlushStandardOutput("info", wrote ? 0 : errno)) return kExitFailed;
+  return ReportChainDamage("info", file, name);
 }
 
 }  // namespace
@@ -83,6 +99,7 @@ int CmdInfo(const std::vector<std::string>& args) {
   }
   if (parsed.Has("json")) return PrintDisksJson(file, name, parsed.Has("disk") ? number : 0);
   if (!LocateDisk(file, number)) {
+    if (ReportChainDamage("info", file, name) != kExitDone) return kExitFailed;
     std::fprintf(stderr, "rudazezu2-cli: info: %s has no disk %d (see `list`)\n", name.c_str(), number);
     return kExitFailed;
   }
@@ -113,8 +130,8 @@ int CmdInfo(const std::vector<std::string>& args) {
   std::printf("disk %d of %s: [%s] %s%s, %u bytes\n", number, name.c_str(), diskName.c_str(),
               MediaTypeText(disk.header.mediaType), protect.c_str(), disk.header.diskSize);
   std::printf("%s", RenderTrackMap(disk.trackCount, TrackFactsOf(disk)).c_str());
-  PrintNotWrittenAsStored(check);
-  return kExitDone;
+  PrintNotWrittenAsStored(file, check);
+  return ReportChainDamage("info", file, name);
 }
 
 }  // namespace rz::cli

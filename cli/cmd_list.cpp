@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/text_width.h"
+#include "cli/toolbox_cli.h"
 #include "image/d88.h"
 #include "image/d88_file_name.h"
 #include "image/file_io.h"
@@ -66,7 +67,9 @@ int CmdList(const std::vector<std::string>& args) {
     std::fprintf(stderr, "rudazezu2-cli: list: %s\n", error.c_str());
     return kExitFailed;
   }
-  DiskList list = ListDisks(file);
+  // The walk and its verdict, the same as every command that reads the whole file gives.
+  DiskList list;
+  const ToolboxError damage = CheckChainOf(file, list);
   file.Close();
 
   // Names with escaped bytes can be wider than the column: the column grows for
@@ -109,6 +112,7 @@ int CmdList(const std::vector<std::string>& args) {
       break;
   }
   // A damaged file or one that is no D88 at all fails, so that scripts can tell.
+  if (!damage.ok()) return ReportToolboxError("list", damage, opened);
   return list.end == ChainEnd::Damaged ? kExitFailed : kExitDone;
 }
 

@@ -62,9 +62,16 @@ int CmdRead(const std::vector<std::string>& args) {
     if (parsed.Has("tracks")) {
       const int limit = TracksOfStoredDisk(settings.imageFile, settings.repairDisk);
       std::string bad;
-      if (!ParseTrackList(parsed.Value("tracks"), limit, settings.repairTracks, bad))
+      if (!ParseTrackList(parsed.Value("tracks"), limit, settings.repairTracks, bad)) {
+        // An empty item has nothing to show: the list itself says where it is.
+        const std::string what = !bad.empty() ? bad
+                                 : parsed.Value("tracks").empty()
+                                     ? std::string("the list is empty")
+                                     : "'" + parsed.Value("tracks") + "' has an empty item (a comma at an end or two "
+                                                                      "commas together)";
         return UsageError("read", "--tracks takes tracks 0-" + std::to_string(limit - 1) +
-                                      " of the disk's media, as 0-3,37: " + bad);
+                                      " of the disk's media, as 0-3,37: " + what);
+      }
     }
   }
   if (parsed.Has("line-retries")) {
@@ -79,6 +86,7 @@ int CmdRead(const std::vector<std::string>& args) {
   settings.protect = parsed.Has("protect");
   if (int status = ReadBatchOptions(parsed, settings); status >= 0) return status;
   if (settings.resume && settings.batch) return UsageError("read", "--resume does not go with --batch");
+  if (int status = CheckReportOption("read", settings); status >= 0) return status;
   if (Utf8ToSjis(settings.diskField).size() > 16)
     std::fprintf(stderr, "rudazezu2-cli: read: the disk name is longer than 16 bytes and will be cut\n");
   // Characters Shift-JIS has no code for are stored as "?": they do not come back.

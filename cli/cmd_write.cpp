@@ -58,6 +58,8 @@ int CmdWrite(const std::vector<std::string>& args) {
                                      " of the disk's media: " + parsed.Value("from-track"));
   }
 
+  if (int status = CheckReportOption("write", settings); status >= 0) return status;
+
   const JobResult result = RunDiskJobWithMap(link, parsed, settings);
   ReportJobFailure("write", result,
                    "device " + DeviceLabel(link) + ", file " + settings.imageFile + ", disk " +

@@ -1,4 +1,6 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -361,6 +363,24 @@ void PrintProgramHelp(FILE* to) {
                "130 stopped by Ctrl-C (a second Ctrl-C quits at once).\n");
 }
 
+void ReportStandardOutputFailure(const std::string& command, int error) {
+  const std::string who = command.empty() ? kProgramName : std::string(kProgramName) + " " + command;
+  if (error != 0)
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", who.c_str(), std::strerror(error));
+  else
+    std::fprintf(stderr, "%s: cannot write to standard output\n", who.c_str());
+}
+
+bool FlushStandardOutput(const std::string& command, int earlierError) {
+  errno = 0;
+  const bool flushFailed = std::fflush(stdout) != 0;
+  const int flushError = errno;
+  if (!flushFailed && !std::ferror(stdout)) return true;
+  ReportStandardOutputFailure(command, flushFailed && flushError != 0 ? flushError : earlierError);
+  std::clearerr(stdout);  // told once
+  return false;
+}
+
 int UsageError(const std::string& command, const std::string& error) {
   std::fflush(stdout);
   if (const CommandInfo* info = FindCommand(command)) {
@@ -430,9 +450,10 @@ bool TakeLanguageOption(std::vector<std::string>& words, std::string& error) {
   return true;
 }
 
-int Main(int argc, char** argv) {
-  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  if (std::string error; !TakeLanguageOption(words, error)) return UsageError("", error);
+namespace {
+
+// The command's words after --lang was taken out; returns the exit status.
+int RunWords(const std::vector<std::string>& words) {
   if (words.empty()) {
     PrintProgramHelp(stderr);
     return kExitUsage;
@@ -454,6 +475,28 @@ int Main(int argc, char** argv) {
   const CommandInfo* info = FindCommand(first);
   if (!info) return UsageError("", "unknown command: " + first);
   return info->run(std::vector<std::string>(words.begin() + 1, words.end()));
+}
+
+// The end of every run: what was printed must have reached its destination, and
+// closing tells what a file system keeps back until then (standard output closed
+// before the run is no failure when nothing was written). A failure turns 0 into 1.
+int FinishStandardOutput(const std::string& command, int status) {
+  bool written = FlushStandardOutput(command);
+  errno = 0;
+  if (std::fclose(stdout) != 0 && errno != EBADF && written) {
+    ReportStandardOutputFailure(command, errno);
+    written = false;
+  }
+  return !written && status == kExitDone ? kExitFailed : status;
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  if (std::string error; !TakeLanguageOption(words, error)) return UsageError("", error);
+  const std::string command = !words.empty() && FindCommand(words.front()) ? words.front() : std::string();
+  return FinishStandardOutput(command, RunWords(words));
 }
 
 }  // namespace rz::cli

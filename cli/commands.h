@@ -56,6 +56,13 @@ int ParseCommandArgs(const std::string& command, const std::vector<std::string>&
 int ParseCommandArgs(const std::string& command, const std::vector<std::string>& args,
                      std::vector<OptionSpec> specs, size_t positionals, size_t mostPositionals, ParsedArgs& out);
 
+// Flushes standard output and checks that everything printed so far reached it
+// (every run ends with this check). A failure is named once on stderr with the
+// system's reason (the flush's, else `earlierError`, the errno of a failed write
+// just before); false then.
+bool FlushStandardOutput(const std::string& command, int earlierError = 0);
+void ReportStandardOutputFailure(const std::string& command, int error);
+
 // Reports a usage error of `command` on stderr; returns 2.
 int UsageError(const std::string& command, const std::string& error);
 

@@ -8,7 +8,9 @@
 #include <iterator>
 #include <thread>
 
+#include "cli/commands.h"
 #include "jobs/log_bridge.h"
+#include "jobs/transfer_report.h"
 
 namespace rz::cli {
 
@@ -152,6 +154,27 @@ JobSettings SettingsForLine(const LinkOptions& link, int mode) {
   s.verbose = link.verbose;
   s.device = link.device;
   return s;
+}
+
+int CheckReportOption(const std::string& command, const JobSettings& settings) {
+  const ReportTarget target = CheckReportTarget(settings);
+  const std::string report = "--report " + settings.reportFile;
+  switch (target.fault) {
+    case ReportTargetFault::None: return -1;
+    case ReportTargetFault::Folder: return UsageError(command, report + " is a folder; give a file name for the report");
+    case ReportTargetFault::NotRegular:
+      return UsageError(command, report + " is not a regular file (a device, a pipe or a socket); the report is "
+                                          "written beside its file and renamed into place");
+    case ReportTargetFault::Image:
+      return UsageError(command, report + " is the image file " + target.file + "; the report would replace it");
+    case ReportTargetFault::SplitFile:
+      return UsageError(command, report + " is " + target.file + ", a file of the split batch; the report would "
+                                          "replace it");
+    case ReportTargetFault::Journal:
+      return UsageError(command, report + " is " + target.file + ", the journal that lets a read resume; the "
+                                          "report would replace it");
+  }
+  return -1;
 }
 
 }  // namespace rz::cli

@@ -43,4 +43,8 @@ namespace rz::cli {
 // A job's settings with the line options filled in (port, rate, fast, verbose, device).
 JobSettings SettingsForLine(const LinkOptions& link, int mode);
 
+// --report of a disk job checked before anything is sent: -1 when its name can take
+// the report, else the status of the usage error reported.
+int CheckReportOption(const std::string& command, const JobSettings& settings);
+
 }  // namespace rz::cli

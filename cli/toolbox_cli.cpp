@@ -79,4 +79,10 @@ int ReportToolboxError(const std::string& command, const ToolboxError& error, co
   return stopped ? kExitStopped : kExitFailed;
 }
 
+int ReportChainDamage(const std::string& command, FileIO& file, const std::string& name) {
+  DiskList list;
+  const ToolboxError e = CheckChainOf(file, list);
+  return e.ok() ? kExitDone : ReportToolboxError(command, e, name);
+}
+
 }  // namespace rz::cli

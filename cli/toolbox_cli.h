@@ -31,6 +31,11 @@ class ChangeStopGuard {
   bool stopped() const { return flag()->load(); }
 };
 
+// The verdict on an open file's chain of disks (CheckChainOf), the same for every
+// command that reads a whole file: a damage is named on stderr and the status is 1;
+// 0 when the chain is sound.
+int ReportChainDamage(const std::string& command, FileIO& file, const std::string& name);
+
 // Reports a failed operation on stderr and returns its exit status: 130 when it was
 // stopped, 1 otherwise.
 int ReportToolboxError(const std::string& command, const ToolboxError& error, const std::string& file = {});

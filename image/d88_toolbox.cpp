@@ -83,30 +83,38 @@ ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength) {
   return {};
 }
 
+ToolboxError CheckChainOf(FileIO& file, DiskList& list) {
+  file.baseOffset = 0;
+  if (!file.Seek(0, 2)) return Fault(ToolboxFault::CannotRead);
+  const int64_t length = file.Tell();
+  list = ListDisks(file);
+  if (list.end == ChainEnd::Damaged) {
+    // The walk stops before a disk that is cut short or smaller than its header:
+    // name that disk rather than the good one before it (or the file as no D88).
+    const int64_t next = list.disks.empty() ? 0 : list.disks.back().offset + list.disks.back().size;
+    const int number = static_cast<int>(list.disks.size()) + 1;
+    uint8_t sizeField[4];
+    if (file.Seek(next + kDiskSizeOffset, 0) && ReadFully(file, sizeField, sizeof sizeField)) {
+      const uint32_t size = GetLe32(sizeField);
+      if (size != 0 && size < static_cast<uint32_t>(kDiskHeaderSize)) {
+        ToolboxError e = Fault(ToolboxFault::DamagedDisk, number);
+        e.detail = {Say("ディスクの大きさ %s バイトはヘッダより小さい", std::to_string(size))};
+        return e;
+      }
+      if (size <= kLargestDiskSize && next + size > length) return Fault(ToolboxFault::TruncatedDisk, number);
+    }
+  }
+  return CheckChainBeforeToolbox(list, length);
+}
+
 ToolboxError LoadD88(FileIO& file, D88Contents& out) {
   out = D88Contents{};
   if (!file.IsOpen()) return Fault(ToolboxFault::CannotOpen);
   file.baseOffset = 0;
   if (!file.Seek(0, 2)) return Fault(ToolboxFault::CannotRead);
   const int64_t length = file.Tell();
-  const DiskList list = ListDisks(file);
-  if (list.end == ChainEnd::Damaged && !list.disks.empty()) {
-    // The walk stops before a disk that is cut short or smaller than its header:
-    // name that disk rather than the good one before it.
-    const DiskListEntry& last = list.disks.back();
-    const int64_t next = last.offset + last.size;
-    uint8_t sizeField[4];
-    if (file.Seek(next + kDiskSizeOffset, 0) && ReadFully(file, sizeField, sizeof sizeField)) {
-      const uint32_t size = GetLe32(sizeField);
-      if (size != 0 && size < static_cast<uint32_t>(kDiskHeaderSize)) {
-        ToolboxError e = Fault(ToolboxFault::DamagedDisk, last.number + 1);
-        e.detail = {Say("ディスクの大きさ %s バイトはヘッダより小さい", std::to_string(size))};
-        return e;
-      }
-      if (size <= kLargestDiskSize && next + size > length) return Fault(ToolboxFault::TruncatedDisk, last.number + 1);
-    }
-  }
-  if (ToolboxError e = CheckChainBeforeToolbox(list, length); !e.ok()) return e;
+  DiskList list;
+  if (ToolboxError e = CheckChainOf(file, list); !e.ok()) return e;
   // A disk that a write-back or `info` would refuse as damaged is noted: nothing is
   // made of it but its removal.
   for (const DiskListEntry& d : list.disks) {

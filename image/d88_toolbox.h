@@ -65,6 +65,11 @@ ToolboxError DamageOf(const D88Contents& contents, int disk);
 // passes here first; a file is refused on the same grounds as an append.
 ToolboxError CheckChainBeforeToolbox(const DiskList& list, int64_t fileLength);
 
+// The verdict on an open file's chain of disks that every command reading one gives:
+// no error, NotD88, DamagedChain, TruncatedDisk or DamagedDisk (a disk smaller than its
+// header), the disk after the damage named where it can be. `list` receives the walk.
+ToolboxError CheckChainOf(FileIO& file, DiskList& list);
+
 // Reads every disk of an open file (from its start), after the check above.
 ToolboxError LoadD88(FileIO& file, D88Contents& out);
 

@@ -9,6 +9,7 @@
 
 #include "image/file_io.h"
 #include "image/raw_image.h"
+#include "image/same_file.h"
 
 namespace rz {
 
@@ -30,12 +31,6 @@ ToolboxError WriteFault(const SafeWriteResult& write, const std::string& file) {
   ToolboxError e = Fault(ToolboxFault::WriteFailed, file);
   e.write = write;
   return e;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 bool Exists(const std::string& path) {

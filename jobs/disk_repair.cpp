@@ -137,7 +137,7 @@ bool CopyRange(FileIO& file, int64_t from, int64_t to, SafeFileWriter& out) {
 }  // namespace
 
 bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, int number,
-                      const std::vector<int>& tracks, int retries) {
+                      const std::vector<int>& tracks, int retries, std::vector<uint8_t>* trackReads) {
   FileIO file;
   if (!file.Open(imageFile, FileIO::ReadOnly)) {
     LogPrint("ファイルを開けません. %s\n", imageFile.c_str());
@@ -168,6 +168,8 @@ bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, i
   }
   const int media = MediaCodeOfByte(stored.header.mediaType);
   const int trackCount = media % 2 == 1 ? kTracks2DD : kTracks2D;
+  std::vector<uint8_t> readsOf(static_cast<size_t>(trackCount), 0);
+  if (trackReads) *trackReads = readsOf;
 
   // The tracks to read: those asked for, else those with error sectors.
   std::vector<int> wanted = tracks;
@@ -226,6 +228,7 @@ bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, i
       return false;
     }
     tally.rereads += more.rereads;
+    if (t < trackCount) readsOf[static_cast<size_t>(t)] = static_cast<uint8_t>(std::min(reads, 255));
     const int badAfter = CountBadSectors(sectors);
     tally.recovered += std::max(0, badBefore - badAfter);
     tally.stillBad += badAfter;
@@ -258,6 +261,7 @@ bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, i
     return false;
   }
   LogPrint("ディスク %d を修復しました.\n", number);
+  if (trackReads) *trackReads = readsOf;
   return true;
 }
 

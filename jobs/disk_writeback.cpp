@@ -154,6 +154,29 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
   }
 }
 
+bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
+  unfit.clear();
+  uint8_t rawHeader[kDiskHeaderSize] = {};
+  if (!file.Seek(0, 0) || file.Read(rawHeader, kDiskHeaderSize) != kDiskHeaderSize) return false;
+  NormalizeHeader(rawHeader);
+  const DiskHeader header = DiskHeader::Unpack(rawHeader);
+  const int mediaCode = MediaCodeOfMediaByte(header.mediaType);
+  const int tracks = (mediaCode & 1) ? kTracks2DD : kTracks2D;
+  std::vector<TrackSector> table(kMaxTrackSectors);
+  std::vector<uint8_t> data(kTrackDataSize, 0);
+  for (int t = 0; t < tracks; ++t) {
+    const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
+    if (entry == 0) continue;
+    const int count = ReadTrackSectors(file, entry, table.data(), data.data());
+    if (count < 0) {
+      badTrack = t;
+      return false;
+    }
+    if (!TrackFits(table.data(), count, mediaCode)) unfit.push_back(t);
+  }
+  return true;
+}
+
 bool PeerLink::SendDiskImage(int drive, FileIO& file) { return SendDisk(*this, drive, file, WritebackOptions{}); }
 
 namespace {
@@ -212,15 +235,10 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
   // wrap round to a huge gap) and named before anything is sent: its last sectors
   // run past the index and may not read back.
   std::vector<int> unfit;
-  for (int t = 0; t < tracks; ++t) {
-    const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
-    if (entry == 0) continue;
-    const int count = ReadTrackSectors(file, entry, table.data(), data.data());
-    if (count < 0) {
-      LogPrint("ディスクイメージが壊れています(トラック %d).\n", t);
-      return false;
-    }
-    if (!TrackFits(table.data(), count, mediaCode)) unfit.push_back(t);
+  int badTrack = -1;
+  if (!FindUnfitTracks(file, unfit, badTrack)) {
+    LogPrint("ディスクイメージが壊れています(トラック %d).\n", badTrack);
+    return false;
   }
   if (!unfit.empty()) {
     LogPrint("トラック %s はセクタが 1 トラックに入りきらないため, Gap3 を 0 にして書き込みます. 後ろのセクタは読めない"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "jobs/track_layout.h"
 
@@ -24,5 +25,10 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
 // kTrackDataSize bytes): at most 64 sectors, data cut at 12288 bytes in all.
 // Returns the number of sectors, or -1 when the file ends inside a record.
 int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data);
+
+// The tracks of the disk at the file's base offset whose sectors do not fit the
+// floppy's track: a write-back writes them with Gap3 0, and their last sectors may
+// not read back. False when a track's records cannot be read (`badTrack` names it).
+bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack);
 
 }  // namespace rz

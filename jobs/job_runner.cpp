@@ -67,7 +67,23 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   if (s.mode == kModeReceiveRoms) {
     ok = link->ReceiveRoms();
   } else if (s.mode == kModeReceiveDisk && s.repairDisk > 0) {
-    ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries);
+    std::vector<uint8_t> reads;
+    ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries, &reads);
+    // The report tells the disk as the repair left it, as after a read.
+    if (ok && !s.reportFile.empty()) {
+      file = std::make_unique<FileIO>();
+      if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
+        const int err = errno;
+        LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
+        ok = false;
+      } else if (!LocateDisk(*file, s.repairDisk)) {
+        LogPrint("指定されたディスクがありません.\n");
+        ok = false;
+      } else {
+        ok = WriteTransferReport(s.reportFile, s.imageFile, *file, s.repairDisk, reads);
+      }
+      file.reset();
+    }
   } else if (s.mode == kModeReceiveDisk && s.batch) {
     ok = ReceiveDiskBatch(s, *link);
   } else if (s.mode == kModeSendDisk && IsDiskRange(s.diskField)) {
@@ -128,6 +144,8 @@ JobOutcome RunJob(const JobSettings& settings) {
       ShowErrorBox("ファイル名が指定されていません");
     } else if (NeedsImageFile(s.mode) && !CheckImagePath(s.imageFile)) {
       // Refused before the port is opened: nothing on the line depends on it.
+    } else if (NeedsImageFile(s.mode) && !AcceptReportTarget(s)) {
+      // The same: a report must not take the place of a file the job needs.
     } else if (s.mode < kModeUploadClient || s.mode > kModeUploadLoader) {
       // No such mode: nothing to connect for.
     } else {

@@ -6,9 +6,36 @@
 #include <string>
 #include <vector>
 
+#include "jobs/job_runner.h"
+
 namespace rz {
 
 class FileIO;
+
+// What keeps a file from taking a disk job's report. The report is written beside
+// its name and renamed into place: a device or a folder cannot be replaced so, and a
+// file the job reads or writes would be lost under the report.
+enum class ReportTargetFault {
+  None,
+  Folder,      // the name is a folder
+  NotRegular,  // a device, a pipe or a socket
+  Image,       // the job's image file (`file`)
+  SplitFile,   // a file of a split batch (`file`)
+  Journal,     // the resume journal of the image or of a split file (`file`)
+};
+
+struct ReportTarget {
+  ReportTargetFault fault = ReportTargetFault::None;
+  std::string file;  // the job's file that the report's name reaches
+  bool ok() const { return fault == ReportTargetFault::None; }
+};
+
+// Checks the report name of `s` (a new name or a regular file none of the job's own,
+// by any link) before anything is sent; None when there is no report.
+ReportTarget CheckReportTarget(const JobSettings& s);
+
+// The same check for a job about to start: logs why a report name is refused.
+bool AcceptReportTarget(const JobSettings& s);
 
 // Writes the report on the disk at the file's base offset to `reportPath`.
 // `trackReads` holds the reads of each track of a reception; empty for a write-back.

@@ -296,6 +296,43 @@ TEST_F(JobRunnerTest, PathsThatCannotHoldAnImageAreRefusedBeforeThePortOpens) {
   rmdir(folder.c_str());
 }
 
+TEST_F(JobRunnerTest, ReportNamesThatCannotTakeTheReportAreRefusedBeforeThePortOpens) {
+  StartSim();
+  const std::string folder = path_ + ".dir";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  test::BuiltDisk disk;
+  disk.tracks.push_back(test::PatternTrack(0, 4, 1));
+  const Bytes image = test::BuildD88Disk(disk);
+  std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                               static_cast<std::streamsize>(image.size()));
+  struct Case {
+    int mode;
+    std::string report;
+    std::string line;
+  };
+  const std::string own = " です. 別の名前を指定してください.";
+  const Case cases[] = {
+      {kModeReceiveDisk, path_, "レポート " + path_ + " はこの処理で読み書きするファイル " + path_ + own},
+      {kModeSendDisk, path_, "レポート " + path_ + " はこの処理で読み書きするファイル " + path_ + own},
+      {kModeReceiveDisk, path_ + ".resume",
+       "レポート " + path_ + ".resume はこの処理で読み書きするファイル " + path_ + ".resume" + own},
+      {kModeSendDisk, "/dev/null", "/dev/null は通常のファイルではありません. レポートのファイル名を指定してください."},
+      {kModeReceiveDisk, folder, folder + " はフォルダです. レポートのファイル名を指定してください."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report + (c.mode == kModeSendDisk ? " (write-back)" : " (reception)"));
+    log_.Clear();
+    JobSettings s = Settings(c.mode);
+    s.reportFile = c.report;
+    s.diskField = "1";
+    EXPECT_EQ(RunJob(s), JobOutcome::Failed);
+    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.line}));
+    EXPECT_EQ(ReadAll(path_), image);
+  }
+  EXPECT_EQ(sim().stats().commandsReceived, 0);
+  rmdir(folder.c_str());
+}
+
 TEST_F(JobRunnerTest, ACancelledReceptionTakesAwayOnlyAFileItCreated) {
   struct Case {
     const char* what;

@@ -14,7 +14,7 @@
 
 namespace rz::test {
 
-CliChild::CliChild(const std::vector<std::string>& args, const std::string& folder) {
+CliChild::CliChild(const std::vector<std::string>& args, const std::string& folder, const std::string& stdoutPath) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -31,15 +31,18 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::string& fold
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   const char* dir = folder.empty() ? nullptr : folder.c_str();
+  const char* outPath = stdoutPath.empty() ? nullptr : stdoutPath.c_str();
 
   pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
     int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
     if (dir && ::chdir(dir) != 0) ::_exit(126);
+    const int outFile = outPath ? ::open(outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644) : -1;
+    if (outPath && outFile < 0) ::_exit(126);
+    ::dup2(outPath ? outFile : out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
     ::signal(SIGINT, SIG_DFL);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -117,6 +120,12 @@ CliResult CliChild::Finish() {
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder) {
   CliChild child(args, folder);
+  return child.Finish();
+}
+
+CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& folder,
+                           const std::string& stdoutPath) {
+  CliChild child(args, folder, stdoutPath);
   return child.Finish();
 }
 

@@ -22,9 +22,16 @@ struct CliResult {
 // Runs the CLI with `args` in `folder` (empty: the current one) and waits for it.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& folder = {});
 
+// The same with the child's standard output going to `stdoutPath` (a file it makes
+// or a device such as /dev/full) instead of being captured.
+CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::string& folder,
+                           const std::string& stdoutPath);
+
 class CliChild {
  public:
-  CliChild(const std::vector<std::string>& args, const std::string& folder = {});
+  // `stdoutPath`, when given, takes the child's standard output instead of a pipe.
+  CliChild(const std::vector<std::string>& args, const std::string& folder = {},
+           const std::string& stdoutPath = {});
   ~CliChild();  // kills a child still running and reaps it
   CliChild(const CliChild&) = delete;
   CliChild& operator=(const CliChild&) = delete;
