@@ -185,7 +185,14 @@ N88Kind KindOf(uint8_t attribute) {
   return N88Kind::Ascii;
 }
 
-// What the kind makes of the chain's bytes.
+std::string Address(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
+  return text;
+}
+
+// What the kind makes of the chain's bytes. Machine code whose addresses ask for
+// more than the chain holds, or run backwards, is damaged like a broken chain.
 void Shape(N88File& file) {
   if (file.kind == N88Kind::Ascii) {
     const auto end = std::find(file.bytes.begin(), file.bytes.end(), kAsciiEnd);
@@ -194,6 +201,16 @@ void Shape(N88File& file) {
     file.hasAddresses = true;
     file.loadAddress = GetLe16(file.bytes.data());
     file.endAddress = GetLe16(file.bytes.data() + 2);
+    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kMachineCodeHeader;
+    const int64_t wanted = int64_t{file.endAddress} - file.loadAddress + 1;
+    if (file.endAddress < file.loadAddress) {
+      file.damage.push_back("the end address " + Address(file.endAddress) + " is below the load address " +
+                            Address(file.loadAddress));
+    } else if (wanted > held) {
+      file.damage.push_back("the addresses " + Address(file.loadAddress) + "-" + Address(file.endAddress) + " say " +
+                            std::to_string(wanted) + " bytes, but the file holds " + std::to_string(held) + "; " +
+                            std::to_string(wanted - held) + " bytes are missing");
+    }
   }
 }
 
@@ -272,6 +289,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       entry.clusters = static_cast<int>(steps.size());
       entry.storedBytes = static_cast<int64_t>(file.bytes.size());
       Shape(file);
+      entry.damage.insert(entry.damage.end(), file.damage.begin(), file.damage.end());
       if (entry.kind == N88Kind::Ascii) entry.size = static_cast<int64_t>(file.bytes.size());
       if (file.hasAddresses && file.endAddress >= file.loadAddress) {
         entry.size = file.endAddress - file.loadAddress + 1;
