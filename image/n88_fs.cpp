@@ -83,17 +83,28 @@ bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_
   }
   fat.assign(chosen->data.begin(), chosen->data.begin() + layout.clusters);
   if (warnings) {
+    // One line for the copies that are missing and one for those that differ, however
+    // many copies each names.
+    std::vector<int> missing, differing;
     for (int r = layout.fatFirst; r <= layout.fatLast; ++r) {
       const SectorImage* s = FindSector(disk, layout.systemTrack, r);
       if (s == chosen) continue;
       if (s == nullptr) {
-        warnings->push_back("allocation table copy in sector " + std::to_string(r) + " is missing");
+        missing.push_back(r);
       } else if (static_cast<int>(s->data.size()) < layout.clusters ||
                  !std::equal(fat.begin(), fat.end(), s->data.begin())) {
-        warnings->push_back("allocation table copy in sector " + std::to_string(r) + " differs from sector " +
-                            std::to_string(chosen->fact.r) + ", which is used");
+        differing.push_back(r);
       }
     }
+    auto copies = [](const std::vector<int>& rs) {
+      std::string text = rs.size() == 1 ? "allocation table copy in sector " : "allocation table copies in sectors ";
+      for (size_t i = 0; i < rs.size(); ++i) text += (i > 0 ? " and " : "") + std::to_string(rs[i]);
+      return text;
+    };
+    if (!missing.empty()) warnings->push_back(copies(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
+    if (!differing.empty())
+      warnings->push_back(copies(differing) + (differing.size() == 1 ? " differs" : " differ") + " from sector " +
+                          std::to_string(chosen->fact.r) + ", which is used");
   }
   return true;
 }
