@@ -5,10 +5,12 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_check_file.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/safe_write.h"
 #include "image/same_file.h"
 #include "jobs/file_texts.h"
+#include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
 #include "jobs/user_text_render.h"
 
@@ -42,17 +44,19 @@ int Fail(const std::string& text) {
   return kExitFailed;
 }
 
+// A stop is said by the stop line; anything else here.
+int WriteFailure(const SafeWriteResult& w, const std::string& out) {
+  if (w.fault == SafeWriteFault::Stopped) return kExitStopped;
+  return Fail(SafeWriteFaultText(w, out));
+}
+
 // Writes the mended copy; it takes its name only when it checks clean.
 int WriteMended(const std::string& in, const std::string& out, bool force, const MendResult& mend) {
   if (SameFile(in, out)) return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
-  ChangeStopGuard stop;
-  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, stop.flag());
+  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, StopFlag());
   SafeWriteResult w = writer.Open();
   if (w.ok()) w = writer.Write(mend.bytes.data(), mend.bytes.size());
-  if (!w.ok()) {
-    Fail(SafeWriteFaultText(w, out));
-    return stop.stopped() ? kExitStopped : kExitFailed;
-  }
+  if (!w.ok()) return WriteFailure(w, out);
   FileCheckReport again;
   {
     FileIO written(writer.TempPath(), FileIO::ReadOnly);
@@ -64,13 +68,36 @@ int WriteMended(const std::string& in, const std::string& out, bool force, const
     return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
   }
   w = writer.Commit();
-  if (!w.ok()) {
-    Fail(SafeWriteFaultText(w, out));
-    return stop.stopped() ? kExitStopped : kExitFailed;
-  }
+  if (!w.ok()) return WriteFailure(w, out);
   for (const FileFinding& f : mend.changes) std::printf("%s\n", Where(out, f).c_str());
   std::printf(Translate("%s を直して %s に書きました.\n"), in.c_str(), out.c_str());
   return kExitDone;
+}
+
+// The check, and with `out` the mended copy. A stop before the copy is written
+// leaves nothing behind.
+int CheckFile(const std::string& in, const std::string* out, bool force) {
+  FileIO file;
+  if (ToolboxError e = OpenToolboxFile(in, FileIO::ReadOnly, file); !e.ok()) return Fail(ToolboxErrorText(e));
+  const FileCheckReport report = CheckD88File(file);
+  for (const FileFinding& f : report.findings) std::printf("%s\n", Where(in, f).c_str());
+  if (report.Clean()) std::printf(Translate("%s: ディスク %d 枚, おかしなところはありません.\n"), in.c_str(), report.disks);
+  if (StopRequested()) return kExitStopped;
+  if (out == nullptr) {
+    // The verdict on the chain of disks that `list` and `info` give, on stderr too.
+    if (ReportChainDamage("check", file, in) != kExitDone) return kExitFailed;
+    return report.Clean() ? kExitDone : kExitFailed;
+  }
+  if (report.Clean()) {
+    std::printf(Translate("直すところがないため %s は作りませんでした.\n"), out->c_str());
+    return kExitDone;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
+  file.Close();
+  const MendResult mend = MendD88Bytes(bytes);
+  if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), Render(mend.why).c_str()));
+  return WriteMended(in, *out, force, mend);
 }
 
 }  // namespace
@@ -86,30 +113,10 @@ int CmdCheck(const std::vector<std::string>& args) {
   if (fix && out.empty()) return UsageError("check", "--fix needs -o OUT.D88");
   if (!fix && parsed.Has("out")) return UsageError("check", "-o is only for --fix");
   const std::string in = WithDiskExtension(parsed.positional[0]);
-
-  FileIO file;
-  if (!file.Open(in, FileIO::ReadOnly)) {
-    return Fail(file.lastError == FileIO::kIsFolder ? TrFormat("%s はフォルダです.", in.c_str())
-                                                     : TrFormat("%s を開けません.", in.c_str()));
-  }
-  const FileCheckReport report = CheckD88File(file);
-  for (const FileFinding& f : report.findings) std::printf("%s\n", Where(in, f).c_str());
-  if (report.Clean()) std::printf(Translate("%s: ディスク %d 枚, おかしなところはありません.\n"), in.c_str(), report.disks);
-  if (!fix) {
-    // The verdict on the chain of disks that `list` and `info` give, on stderr too.
-    if (ReportChainDamage("check", file, in) != kExitDone) return kExitFailed;
-    return report.Clean() ? kExitDone : kExitFailed;
-  }
-  if (report.Clean()) {
-    std::printf(Translate("直すところがないため %s は作りませんでした.\n"), out.c_str());
-    return kExitDone;
-  }
-  std::vector<uint8_t> bytes;
-  if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
-  file.Close();
-  const MendResult mend = MendD88Bytes(bytes);
-  if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), Render(mend.why).c_str()));
-  return WriteMended(in, out, parsed.Has("force"), mend);
+  return RunFileCommand("check", [&](std::string& what) {
+    what = fix ? in + " -> " + out : in;
+    return CheckFile(in, fix ? &out : nullptr, parsed.Has("force"));
+  });
 }
 
 }  // namespace rz::cli

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
+#include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {
@@ -21,12 +22,15 @@ int RunEdit(const std::string& command, const std::vector<std::string>& args, si
   int disk = 0, status = 0;
   if (!ReadDiskNumber(command, parsed, disk, status)) return status;
   const std::string file = WithDiskExtension(parsed.positional[0]);
-  ChangeStopGuard stop;
-  const ToolboxError e = EditD88File(file, makeEdit(parsed, disk), stop.flag());
-  if (!e.ok()) return ReportToolboxError(command, e, file);
-  std::printf(Translate(doneText), file.c_str(), disk);
-  std::printf("\n");
-  return kExitDone;
+  const Edit edit = makeEdit(parsed, disk);
+  return RunFileCommand(command, [&](std::string& what) {
+    what = file;
+    const ToolboxError e = EditD88File(file, edit, StopFlag());
+    if (!e.ok()) return ReportToolboxError(command, e, file);
+    std::printf(Translate(doneText), file.c_str(), disk);
+    std::printf("\n");
+    return kExitDone;
+  });
 }
 
 Edit ProtectEdit(int disk, bool protect) {

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
+#include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {
@@ -22,6 +23,12 @@ bool ReadOut(const std::string& command, const ParsedArgs& parsed, std::string& 
   return true;
 }
 
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+  return text;
+}
+
 }  // namespace
 
 int CmdExtract(const std::vector<std::string>& args) {
@@ -33,25 +40,31 @@ int CmdExtract(const std::vector<std::string>& args) {
   std::string out;
   if (!ReadDiskNumber("extract", parsed, disk, status) || !ReadOut("extract", parsed, out, status)) return status;
   const std::string in = WithDiskExtension(parsed.positional[0]);
-  ChangeStopGuard stop;
-  const ToolboxError e = ExtractD88File(in, disk, out, {parsed.Has("force"), stop.flag()});
-  if (!e.ok()) return ReportToolboxError("extract", e);
-  std::printf(Translate("%s のディスク %d を %s に取り出しました.\n"), in.c_str(), disk, out.c_str());
-  return kExitDone;
+  return RunFileCommand("extract", [&](std::string& what) {
+    what = in + " -> " + out;
+    const ToolboxError e = ExtractD88File(in, disk, out, {parsed.Has("force"), StopFlag()});
+    if (!e.ok()) return ReportToolboxError("extract", e);
+    std::printf(Translate("%s のディスク %d を %s に取り出しました.\n"), in.c_str(), disk, out.c_str());
+    return kExitDone;
+  });
 }
 
 int CmdSplit(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("split", args, {{"force", false}}, 1, parsed); status >= 0) return status;
   const std::string in = WithDiskExtension(parsed.positional[0]);
-  ChangeStopGuard stop;
-  std::vector<std::string> written;
-  const ToolboxError e = SplitD88File(in, {parsed.Has("force"), stop.flag()}, &written);
-  if (!e.ok()) return ReportToolboxError("split", e);
-  for (size_t k = 0; k < written.size(); ++k)
-    std::printf(Translate("%s のディスク %zu を %s にしました.\n"), in.c_str(), k + 1, written[k].c_str());
-  if (written.empty()) std::printf(Translate("%s にディスクはありません.\n"), in.c_str());
-  return kExitDone;
+  return RunFileCommand("split", [&](std::string& what) {
+    what = in;
+    SplitOutcome outcome;
+    const ToolboxError e = SplitD88File(in, {parsed.Has("force"), StopFlag()}, &outcome);
+    // Only the parts that were there before can be left as they were.
+    if (!outcome.existing.empty()) what += "; left as they were: " + JoinNames(outcome.existing);
+    if (!e.ok()) return ReportToolboxError("split", e);
+    for (size_t k = 0; k < outcome.written.size(); ++k)
+      std::printf(Translate("%s のディスク %zu を %s にしました.\n"), in.c_str(), k + 1, outcome.written[k].c_str());
+    if (outcome.written.empty()) std::printf(Translate("%s にディスクはありません.\n"), in.c_str());
+    return kExitDone;
+  });
 }
 
 int CmdMerge(const std::vector<std::string>& args) {
@@ -63,11 +76,13 @@ int CmdMerge(const std::vector<std::string>& args) {
   if (!ReadOut("merge", parsed, out, status)) return status;
   std::vector<std::string> inputs;
   for (const std::string& name : parsed.positional) inputs.push_back(WithDiskExtension(name));
-  ChangeStopGuard stop;
-  const ToolboxError e = MergeD88Files(inputs, out, {parsed.Has("force"), stop.flag()});
-  if (!e.ok()) return ReportToolboxError("merge", e);
-  std::printf(Translate("%zu 個のファイルのディスクを %s にまとめました.\n"), inputs.size(), out.c_str());
-  return kExitDone;
+  return RunFileCommand("merge", [&](std::string& what) {
+    what = JoinNames(inputs) + " -> " + out;
+    const ToolboxError e = MergeD88Files(inputs, out, {parsed.Has("force"), StopFlag()});
+    if (!e.ok()) return ReportToolboxError("merge", e);
+    std::printf(Translate("%zu 個のファイルのディスクを %s にまとめました.\n"), inputs.size(), out.c_str());
+    return kExitDone;
+  });
 }
 
 }  // namespace rz::cli

@@ -8,6 +8,8 @@
 #include "cli/commands.h"
 #include "cli/n88_disk.h"
 #include "cli/text_width.h"
+#include "cli/toolbox_cli.h"
+#include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {
@@ -33,11 +35,8 @@ std::string Address(uint16_t v) {
   return text;
 }
 
-}  // namespace
-
-int CmdFiles(const std::vector<std::string>& args) {
-  ParsedArgs parsed;
-  if (int status = ParseCommandArgs("files", args, {{"disk", true}}, 1, parsed); status >= 0) return status;
+// The listing; a stop before its end fails it (the listing is not whole).
+int ListFiles(const ParsedArgs& parsed) {
   N88DiskOpened opened;
   if (int status = OpenN88Disk("files", parsed.positional[0], parsed, opened); status >= 0) return status;
   const N88Directory& dir = opened.directory;
@@ -50,9 +49,19 @@ int CmdFiles(const std::vector<std::string>& args) {
   }
   std::printf("disk %d of %s: N88-DISK BASIC (%s), %zu files\n", opened.number, opened.fileName.c_str(),
               dir.layout->name, dir.files.size());
-  std::printf("%s%s%s%s%s\n", PadToWidth(Translate("ﾌｧｲﾙ名"), nameColumn).c_str(),
-              PadToWidth(Translate("種類"), kKindColumn).c_str(), PadToWidth(Translate("属性"), kFlagColumn).c_str(),
-              PadToWidth(Translate("ｸﾗｽﾀ"), kClusterColumn).c_str(), Translate("ﾊﾞｲﾄ"));
+  // A heading in another language may be wider than its column: the column grows,
+  // with a blank before the next one.
+  const char* nameHead = Translate("ﾌｧｲﾙ名");
+  const char* kindHead = Translate("種類");
+  const char* flagHead = Translate("属性");
+  const char* clusterHead = Translate("ｸﾗｽﾀ");
+  nameColumn = std::max(nameColumn, DisplayWidth(nameHead) + 1);
+  const int kindColumn = std::max(kKindColumn, DisplayWidth(kindHead) + 1);
+  const int flagColumn = std::max(kFlagColumn, DisplayWidth(flagHead) + 1);
+  const int clusterColumn = std::max(kClusterColumn, DisplayWidth(clusterHead) + 1);
+  std::printf("%s%s%s%s%s\n", PadToWidth(nameHead, nameColumn).c_str(), PadToWidth(kindHead, kindColumn).c_str(),
+              PadToWidth(flagHead, flagColumn).c_str(), PadToWidth(clusterHead, clusterColumn).c_str(),
+              Translate("ﾊﾞｲﾄ"));
   bool flagged = false;
   bool damaged = false;
   for (size_t i = 0; i < dir.files.size(); ++i) {
@@ -67,8 +76,8 @@ int CmdFiles(const std::vector<std::string>& args) {
         size += " (" + Address(file.loadAddress) + "-" + Address(file.endAddress) + ")";
     }
     std::printf("%s%s%s%s%s\n", PadToWidth(names[i], nameColumn).c_str(),
-                PadToWidth(N88KindText(e.kind), kKindColumn).c_str(), PadToWidth(flags, kFlagColumn).c_str(),
-                PadToWidth(std::to_string(e.clusters), kClusterColumn).c_str(), size.c_str());
+                PadToWidth(N88KindText(e.kind), kindColumn).c_str(), PadToWidth(flags, flagColumn).c_str(),
+                PadToWidth(std::to_string(e.clusters), clusterColumn).c_str(), size.c_str());
   }
   std::printf(Translate("空き %d ｸﾗｽﾀ (%lld ﾊﾞｲﾄ)\n"), dir.freeClusters, static_cast<long long>(dir.freeBytes));
   if (flagged) std::printf("%s", Translate("(属性: P write-protected, V read-after-write, E encrypted)\n"));
@@ -79,8 +88,20 @@ int CmdFiles(const std::vector<std::string>& args) {
     }
   }
   for (const std::string& w : dir.warnings) std::printf("(%s)\n", w.c_str());
+  if (StopRequested()) return kExitStopped;
   // A chain that could not be followed whole fails, so that scripts can tell.
   return damaged ? kExitFailed : kExitDone;
+}
+
+}  // namespace
+
+int CmdFiles(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("files", args, {{"disk", true}}, 1, parsed); status >= 0) return status;
+  return RunFileCommand("files", [&](std::string& what) {
+    what = WithDiskExtension(parsed.positional[0]);
+    return ListFiles(parsed);
+  });
 }
 
 }  // namespace rz::cli

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/job_launch.h"
 #include "cli/n88_disk.h"
+#include "cli/toolbox_cli.h"
 #include "image/n88_basic_text.h"
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
+#include "image/sjis.h"
 #include "jobs/file_texts.h"
 #include "jobs/log_bridge.h"
 
@@ -79,7 +80,7 @@ std::vector<std::string> WithLongOptions(const std::vector<std::string>& args, b
 // status of this file.
 int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string& target,
            const GetSettings& settings) {
-  const std::string name = DiskFileName(entry);
+  const std::string name = EscapeControls(DiskFileName(entry));
   const bool toStdout = target == kToStdout;
   FILE* report = toStdout ? stderr : stdout;
   int status = kExitDone;
@@ -115,26 +116,29 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
     const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     if (!FlushStandardOutput("get", wrote ? 0 : errno)) return kExitFailed;
   } else {
-    const SafeWriteResult written = WriteFileSafely(
-        target, bytes, settings.force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew);
+    const SafeWriteResult written =
+        WriteFileSafely(target, bytes, settings.force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew,
+                        StopFlag());
+    // A stop is told once, by the stop line.
+    if (written.fault == SafeWriteFault::Stopped) return kExitStopped;
     if (written.fault == SafeWriteFault::OutputExists) {
-      problem(target + " already exists; nothing written (--force replaces it)");
+      problem(EscapeControls(target) + " already exists; nothing written (--force replaces it)");
       return kExitFailed;
     }
     if (!written.ok()) {
-      problem(SafeWriteFaultText(written, target));
+      problem(EscapeControls(SafeWriteFaultText(written, target)));
       return kExitFailed;
     }
   }
   std::fprintf(report, "%s: %s, %zu bytes -> %s\n", name.c_str(), what.c_str(), bytes.size(),
-               toStdout ? "(standard output)" : target.c_str());
+               toStdout ? "(standard output)" : EscapeControls(target).c_str());
   for (const std::string& d : file.damage) problem(d + " (the file is written with what could be read)");
   for (const std::string& d : textDamage) problem(d);
   return status;
 }
 
 std::string OutputName(const N88Entry& entry, const GetSettings& settings) {
-  std::string name = HostFileName(DiskFileName(entry));
+  std::string name = HostFileName(entry);
   if (settings.text && entry.kind != N88Kind::MachineCode) name += ".txt";
   return name;
 }
@@ -154,11 +158,14 @@ int GetAll(const N88DiskOpened& opened, const std::string& folder, const GetSett
   int status = kExitDone;
   std::set<std::string> taken;
   for (const N88Entry& entry : opened.directory.files) {
-    if (StopRequested()) break;
+    // Between files: the files written so far stay, the next is not begun.
+    if (StopRequested()) return kExitStopped;
     // A damaged directory can name two files alike: the later one gets a number.
     std::string name = OutputName(entry, settings);
     for (int k = 2; !taken.insert(name).second; ++k) name = OutputName(entry, settings) + "~" + std::to_string(k);
-    if (GetOne(opened, entry, folder + "/" + name, settings) != kExitDone) status = kExitFailed;
+    const int one = GetOne(opened, entry, folder + "/" + name, settings);
+    if (one == kExitStopped) return one;
+    if (one != kExitDone) status = kExitFailed;
   }
   if (opened.directory.files.empty()) std::printf("(no files on disk %d)\n", opened.number);
   return status;
@@ -178,14 +185,18 @@ int CmdGet(const std::vector<std::string>& args) {
   GetSettings settings;
   settings.text = parsed.Has("text");
   settings.force = parsed.Has("force");
-  N88DiskOpened opened;
-  if (int status = OpenN88Disk("get", parsed.positional[0], parsed, opened); status >= 0) return status;
-  for (const std::string& w : opened.directory.warnings) std::printf("(%s)\n", w.c_str());
-
-  const N88Entry* entry = nullptr;
-  std::string target;
-  if (!parsed.Has("all")) {
+  // Ctrl-C, SIGTERM and SIGHUP end the run between files or before a file takes its
+  // name, never leaving a temporary file beside an output.
+  return RunFileCommand("get", [&](std::string& stopWhat) {
+    stopWhat = WithDiskExtension(parsed.positional[0]);
+    N88DiskOpened opened;
+    if (int status = OpenN88Disk("get", parsed.positional[0], parsed, opened); status >= 0) return status;
+    // With -o - standard output carries the file alone.
+    FILE* report = parsed.Has("out") && parsed.Value("out") == kToStdout ? stderr : stdout;
+    for (const std::string& w : opened.directory.warnings) std::fprintf(report, "(%s)\n", w.c_str());
+    if (parsed.Has("all")) return GetAll(opened, parsed.Value("all"), settings);
     const std::string& wanted = parsed.positional[1];
+    const N88Entry* entry = nullptr;
     for (const N88Entry& e : opened.directory.files) {
       if (SameName(DiskFileName(e), wanted)) {
         entry = &e;
@@ -193,27 +204,14 @@ int CmdGet(const std::vector<std::string>& args) {
       }
     }
     if (entry == nullptr) {
-      std::fprintf(stderr, "rudazezu2-cli: get: %s is not on disk %d of %s (see `files`)\n", wanted.c_str(),
-                   opened.number, opened.fileName.c_str());
+      std::fprintf(stderr, "rudazezu2-cli: get: %s is not on disk %d of %s (see `files`)\n",
+                   EscapeControls(wanted).c_str(), opened.number, opened.fileName.c_str());
       return kExitFailed;
     }
-    target = parsed.Has("out") ? parsed.Value("out") : OutputName(*entry, settings);
+    const std::string target = parsed.Has("out") ? parsed.Value("out") : OutputName(*entry, settings);
     if (target.empty()) return UsageError("get", "the output name is empty");
-  }
-  // Ctrl-C, SIGTERM and SIGHUP end the run between files, never inside one, so that
-  // no temporary file is left beside an output.
-  TerminalReceiver receiver{TerminalSetup{}};
-  int status = kExitDone;
-  const JobResult result = RunOnWorker(receiver, [&] {
-    status = entry ? GetOne(opened, *entry, target, settings) : GetAll(opened, parsed.Value("all"), settings);
-    if (StopRequested()) return JobOutcome::Stopped;
-    return status == kExitDone ? JobOutcome::Done : JobOutcome::Failed;
+    return GetOne(opened, *entry, target, settings);
   });
-  if (ExitStatusOf(result) > kExitFailed) {
-    ReportJobFailure("get", result, opened.fileName);
-    return ExitStatusOf(result);
-  }
-  return status;
 }
 
 }  // namespace rz::cli

@@ -6,6 +6,7 @@
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
 #include "image/media_codes.h"
+#include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {
@@ -21,11 +22,13 @@ int CmdExport(const std::vector<std::string>& args) {
   const std::string out = parsed.Value("out");
   if (out.empty()) return UsageError("export", "-o OUT.2D|.2DD|.2HD|.IMG is needed");
   const std::string in = WithDiskExtension(parsed.positional[0]);
-  ChangeStopGuard stop;
-  const ToolboxError e = ExportRawFile(in, disk, out, {parsed.Has("force"), stop.flag()});
-  if (!e.ok()) return ReportToolboxError("export", e);
-  std::printf(Translate("%s のディスク %d をベタイメージ %s にしました.\n"), in.c_str(), disk, out.c_str());
-  return kExitDone;
+  return RunFileCommand("export", [&](std::string& what) {
+    what = in + " -> " + out;
+    const ToolboxError e = ExportRawFile(in, disk, out, {parsed.Has("force"), StopFlag()});
+    if (!e.ok()) return ReportToolboxError("export", e);
+    std::printf(Translate("%s のディスク %d をベタイメージ %s にしました.\n"), in.c_str(), disk, out.c_str());
+    return kExitDone;
+  });
 }
 
 int CmdImport(const std::vector<std::string>& args) {
@@ -44,11 +47,13 @@ int CmdImport(const std::vector<std::string>& args) {
   if (code < 0) return UsageError("import", parsed.Has("media") ? "--media takes 2d, 2dd or 2hd: " + media
                                                                  : std::string("--media 2d|2dd|2hd is needed"));
   const std::string in = parsed.positional[0];
-  ChangeStopGuard stop;
-  const ToolboxError e = ImportRawFile(in, code, parsed.Value("name"), out, {parsed.Has("force"), stop.flag()});
-  if (!e.ok()) return ReportToolboxError("import", e);
-  std::printf(Translate("ベタイメージ %s を %s のディスクにしました.\n"), in.c_str(), out.c_str());
-  return kExitDone;
+  return RunFileCommand("import", [&](std::string& what) {
+    what = in + " -> " + out;
+    const ToolboxError e = ImportRawFile(in, code, parsed.Value("name"), out, {parsed.Has("force"), StopFlag()});
+    if (!e.ok()) return ReportToolboxError("import", e);
+    std::printf(Translate("ベタイメージ %s を %s のディスクにしました.\n"), in.c_str(), out.c_str());
+    return kExitDone;
+  });
 }
 
 }  // namespace rz::cli

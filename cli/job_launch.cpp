@@ -47,8 +47,16 @@ class InterruptGuard {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;  // no SA_RESTART: a blocked wait returns early
     for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &sa, &previous_[i]);
+    // A program started with these signals blocked (some launchers do so) could not
+    // be stopped at all: they are let through while the job runs, and one that is
+    // already pending stops the job before it changes anything.
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : kStopSignals) sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &stops, &previousMask_);
   }
   ~InterruptGuard() {
+    ::pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
     for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous_[i], nullptr);
   }
   InterruptGuard(const InterruptGuard&) = delete;
@@ -56,6 +64,7 @@ class InterruptGuard {
 
  private:
   struct sigaction previous_[std::size(kStopSignals)] {};
+  sigset_t previousMask_ {};
 };
 
 // Puts the previous log target back when the job is over.

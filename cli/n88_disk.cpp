@@ -5,8 +5,10 @@
 #include "cli/commands.h"
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/pc88_text.h"
+#include "jobs/file_texts.h"
 #include "jobs/text_language.h"
 
 namespace rz::cli {
@@ -22,8 +24,8 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
   const char* cmd = command.c_str();
   const char* file = out.fileName.c_str();
   FileIO io;
-  if (!io.Open(out.fileName, FileIO::ReadOnly)) {
-    std::fprintf(stderr, "rudazezu2-cli: %s: cannot open %s\n", cmd, file);
+  if (const ToolboxError e = OpenToolboxFile(out.fileName, FileIO::ReadOnly, io); !e.ok()) {
+    std::fprintf(stderr, "rudazezu2-cli: %s: %s\n", cmd, ToolboxErrorText(e).c_str());
     return kExitFailed;
   }
   if (!LocateDisk(io, out.number)) {
@@ -62,21 +64,18 @@ std::string DiskFileName(const N88Entry& entry) {
   return name;
 }
 
-std::string HostFileName(const std::string& utf8) {
-  bool onlyDots = true;
-  for (char c : utf8) onlyDots = onlyDots && c == '.';
-  std::string name;
-  for (char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b == '/' || b == '%' || b < 0x20 || b == 0x7F || (onlyDots && b == '.')) {
-      char text[4];
-      std::snprintf(text, sizeof text, "%%%02X", b);
-      name += text;
-    } else {
-      name += c;
-    }
+std::string HostFileName(const N88Entry& entry) {
+  std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Kanji, Pc88Escape::FileName);
+  if (!entry.extension.empty())
+    name += "." + Pc88TextToUtf8(entry.extension, Pc88Charset::Kanji, Pc88Escape::FileName);
+  if (name.empty()) return "%20";
+  // "." and ".." name folders: a name of only dots is written as %2E each.
+  if (name.find_first_not_of('.') == std::string::npos) {
+    std::string dots;
+    for (size_t i = 0; i < name.size(); ++i) dots += "%2E";
+    return dots;
   }
-  return name.empty() ? "%20" : name;
+  return name;
 }
 
 }  // namespace rz::cli

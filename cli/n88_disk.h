@@ -27,9 +27,10 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
 // that character (N88 日本語 BASIC writes them so).
 std::string DiskFileName(const N88Entry& entry);
 
-// A file name of the disk (UTF-8) as a name for this machine's folders: '/', '%',
-// control characters and a name of only dots are written as %XX, so that the name
-// stays one name inside its folder.
-std::string HostFileName(const std::string& utf8);
+// NAME.EXT of a file as a name for this machine's folders: '/', '%', control
+// characters (any byte without a character) and a name of only dots are written as
+// %XX, so that the name stays one name inside its folder. DiskFileName, with \xNN,
+// is the name to print (through EscapeControls).
+std::string HostFileName(const N88Entry& entry);
 
 }  // namespace rz::cli

@@ -58,19 +58,4 @@ std::string PadToWidth(const std::string& utf8, int width) {
   return w >= width ? utf8 : utf8 + std::string(static_cast<size_t>(width - w), ' ');
 }
 
-std::string EscapeControls(const std::string& utf8) {
-  std::string out;
-  for (char ch : utf8) {
-    auto b = static_cast<uint8_t>(ch);
-    if (b < 0x20 || b == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%.2X", b);
-      out += hex;
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace rz::cli

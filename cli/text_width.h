@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "image/sjis.h"
+
 namespace rz::cli {
 
 // Terminal columns of a UTF-8 text as wcwidth counts them in a UTF-8 locale: 2 for
@@ -13,7 +15,6 @@ int DisplayWidth(const std::string& utf8);
 // `utf8` followed by blanks up to `width` columns.
 std::string PadToWidth(const std::string& utf8, int width);
 
-// Control characters (which would move the cursor or change colours) shown as \xNN.
-std::string EscapeControls(const std::string& utf8);
+// EscapeControls (image/sjis.h) makes a name safe to print before it is measured.
 
 }  // namespace rz::cli

@@ -1,37 +1,13 @@
 #include "cli/toolbox_cli.h"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 
 #include "cli/commands.h"
+#include "cli/job_launch.h"
 #include "jobs/file_texts.h"
-#include "jobs/text_language.h"
+#include "jobs/log_bridge.h"
 
 namespace rz::cli {
-
-namespace {
-
-// Set from the signal handler: a lock-free atomic store is safe there.
-std::atomic<bool> changeStop{false};
-
-// The note the handler writes, translated before the handler is installed (the
-// handler may only write it).
-const char* stopNote = "";
-
-void OnChangeStop(int) {
-  changeStop.store(true);
-  ssize_t ignored = ::write(STDERR_FILENO, stopNote, std::strlen(stopNote));
-  (void)ignored;
-}
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction previous[std::size(kStopSignals)];
-
-}  // namespace
 
 std::vector<std::string> WithLongOut(const std::vector<std::string>& args) {
   std::vector<std::string> words;
@@ -55,28 +31,31 @@ bool ReadDiskNumber(const std::string& command, const ParsedArgs& parsed, int& d
   return true;
 }
 
-ChangeStopGuard::ChangeStopGuard() {
-  static_assert(std::atomic<bool>::is_always_lock_free);
-  changeStop.store(false);
-  stopNote = Translate("\nrudazezu2-cli: 中止します (元のファイルはそのままです)\n");
-  struct sigaction sa {};
-  sa.sa_handler = OnChangeStop;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &sa, &previous[i]);
+int RunFileCommand(const std::string& command, const std::function<int(std::string& what)>& body) {
+  TerminalReceiver receiver{TerminalSetup{}};
+  int status = kExitFailed;
+  std::string what;
+  const JobResult result = RunOnWorker(receiver, [&] {
+    status = body(what);
+    std::fflush(stdout);
+    // Work that was complete when the signal came (every output in place) is done;
+    // a body that only reads says kExitStopped itself when it was asked to stop.
+    if (status == kExitDone) return JobOutcome::Done;
+    return StopRequested() ? JobOutcome::Stopped : JobOutcome::Failed;
+  });
+  if (ExitStatusOf(result) > kExitFailed) {
+    ReportJobFailure(command, result, what);
+    return ExitStatusOf(result);
+  }
+  return status;
 }
-
-ChangeStopGuard::~ChangeStopGuard() {
-  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &previous[i], nullptr);
-}
-
-const std::atomic<bool>* ChangeStopGuard::flag() const { return &changeStop; }
 
 int ReportToolboxError(const std::string& command, const ToolboxError& error, const std::string& file) {
+  const bool stopped = error.fault == ToolboxFault::WriteFailed && error.write.fault == SafeWriteFault::Stopped;
+  if (stopped) return kExitStopped;
   std::fflush(stdout);
   std::fprintf(stderr, "%s %s: %s\n", kProgramName, command.c_str(), ToolboxErrorText(error, file).c_str());
-  const bool stopped = error.fault == ToolboxFault::WriteFailed && error.write.fault == SafeWriteFault::Stopped;
-  return stopped ? kExitStopped : kExitFailed;
+  return kExitFailed;
 }
 
 int ReportChainDamage(const std::string& command, FileIO& file, const std::string& name) {

@@ -1,9 +1,10 @@
-// What the D88 management commands share: reading --disk and -o, a stop flag that
-// Ctrl-C (or SIGTERM, SIGHUP) raises while a file is being changed, and the lines
-// that report a refusal.
+// What the D88 management commands and the file commands share: reading --disk and
+// -o, running the command's work the way `read` runs a job (so that Ctrl-C, SIGTERM
+// and SIGHUP stop it with the same line and exit status), and the lines that report
+// a refusal.
 #pragma once
 
-#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,25 +20,21 @@ std::vector<std::string> WithLongOut(const std::vector<std::string>& args);
 // (`status` holds the exit status then).
 bool ReadDiskNumber(const std::string& command, const ParsedArgs& parsed, int& disk, int& status);
 
-// Raises the stop flag on the first Ctrl-C, SIGTERM or SIGHUP while it lives; a
-// second one ends the program at once. The old handlers come back afterwards.
-class ChangeStopGuard {
- public:
-  ChangeStopGuard();
-  ~ChangeStopGuard();
-  ChangeStopGuard(const ChangeStopGuard&) = delete;
-  ChangeStopGuard& operator=(const ChangeStopGuard&) = delete;
-  const std::atomic<bool>* flag() const;
-  bool stopped() const { return flag()->load(); }
-};
+// Runs `body` on a worker while the first Ctrl-C, SIGTERM or SIGHUP asks it to stop
+// (StopRequested(), and the writers' stop flag StopFlag()); a second one ends the
+// program at once. `body` returns its exit status and may fill in `what` (the files
+// concerned) for the stop line. A command that did not complete while a stop was
+// asked for ends with "stopped by ..." on stderr and 128 + the signal, as `read`
+// does; otherwise `body`'s status is returned (0: every change was made).
+int RunFileCommand(const std::string& command, const std::function<int(std::string& what)>& body);
 
 // The verdict on an open file's chain of disks (CheckChainOf), the same for every
 // command that reads a whole file: a damage is named on stderr and the status is 1;
 // 0 when the chain is sound.
 int ReportChainDamage(const std::string& command, FileIO& file, const std::string& name);
 
-// Reports a failed operation on stderr and returns its exit status: 130 when it was
-// stopped, 1 otherwise.
+// Reports a failed operation on stderr and returns its exit status: 1, or, when it
+// was stopped, 130 without a line (RunFileCommand says it with the signal's name).
 int ReportToolboxError(const std::string& command, const ToolboxError& error, const std::string& file = {});
 
 }  // namespace rz::cli

@@ -17,7 +17,9 @@ class FileIO;
 
 enum class ToolboxFault {
   None,
-  CannotOpen,        // the file cannot be opened (missing, in use, not readable)
+  CannotOpen,        // the file cannot be opened: `inUse` (another program or job
+                     // holds it), else `error` says why
+  NotAFile,          // the input is a folder (`error` EISDIR), a device or a pipe
   CannotRead,        // reading failed part way
   NotD88,            // there is no disk at the start of the file
   DamagedChain,      // the chain of disks breaks after disk `disk`
@@ -38,6 +40,8 @@ struct ToolboxError {
   std::vector<int> tracks;
   std::vector<UserText> detail;  // one line each
   std::string file;  // the file concerned, where the operation knows it
+  bool inUse = false;
+  int error = 0;     // errno of a failed open
   SafeWriteResult write;
   bool ok() const { return fault == ToolboxFault::None; }
 };

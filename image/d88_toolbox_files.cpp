@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <memory>
 
 #include "image/file_io.h"
 #include "image/raw_image.h"
@@ -42,12 +44,43 @@ SafeFileWriter::Mode ModeFor(const OutputOptions& options) {
   return options.force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew;
 }
 
+}  // namespace
+
+ToolboxError CheckInputFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  ToolboxError e = Fault(ToolboxFault::NotAFile, path);
+  e.error = S_ISDIR(st.st_mode) ? EISDIR : 0;
+  return e;
+}
+
+ToolboxError OpenToolboxFile(const std::string& path, int flags, FileIO& file) {
+  if (ToolboxError e = CheckInputFile(path); !e.ok()) return e;
+  errno = 0;
+  if (file.Open(path, flags)) return {};
+  const int error = errno;
+  if (file.lastError == FileIO::kIsFolder) {
+    ToolboxError e = Fault(ToolboxFault::NotAFile, path);
+    e.error = EISDIR;
+    return e;
+  }
+  ToolboxError e = Fault(ToolboxFault::CannotOpen, path);
+  // The lock that keeps two jobs off one file fails with EWOULDBLOCK, whose words
+  // say nothing about the cause.
+  e.inUse = file.lastError == FileIO::kInUse;
+  e.error = e.inUse ? 0 : error;
+  return e;
+}
+
+namespace {
+
 // Reads the whole of a raw image, which is only read. A file larger than any raw
 // image is refused by its size before anything is read.
 bool ReadRawImage(const std::string& path, std::vector<uint8_t>& bytes, ToolboxError& error) {
   FileIO file;
   struct stat st {};
-  if (!file.Open(path, FileIO::ReadOnly) || ::stat(path.c_str(), &st) != 0) {
+  if (error = OpenToolboxFile(path, FileIO::ReadOnly, file); !error.ok()) return false;
+  if (::stat(path.c_str(), &st) != 0) {
     error = Fault(ToolboxFault::CannotOpen, path);
     return false;
   }
@@ -77,7 +110,7 @@ bool ReadRawImage(const std::string& path, std::vector<uint8_t>& bytes, ToolboxE
 
 ToolboxError ReadD88File(const std::string& path, D88Contents& out) {
   FileIO file;
-  if (!file.Open(path, FileIO::ReadOnly)) return Fault(ToolboxFault::CannotOpen, path);
+  if (ToolboxError e = OpenToolboxFile(path, FileIO::ReadOnly, file); !e.ok()) return e;
   return About(LoadD88(file, out), path);
 }
 
@@ -85,7 +118,7 @@ ToolboxError EditD88File(const std::string& path, const std::function<ToolboxErr
                          const std::atomic<bool>* stop) {
   FileIO file;
   // Read and write, exclusive: a file that cannot be written, or that a job holds, is left alone.
-  if (!file.Open(path, 0)) return Fault(ToolboxFault::CannotOpen, path);
+  if (ToolboxError e = OpenToolboxFile(path, 0, file); !e.ok()) return e;
   D88Contents contents;
   if (ToolboxError e = LoadD88(file, contents); !e.ok()) return About(e, path);
   if (ToolboxError e = edit(contents); !e.ok()) return About(e, path);
@@ -111,32 +144,45 @@ ToolboxError ExtractD88File(const std::string& in, int disk, const std::string& 
   return WriteOutputFile(out, FileBytesOf(part), {in}, options);
 }
 
-ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, std::vector<std::string>* written) {
+ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, SplitOutcome* outcome) {
+  SplitOutcome local;
+  SplitOutcome& result = outcome ? *outcome : local;
+  result = SplitOutcome{};
   D88Contents contents;
   if (ToolboxError e = ReadD88File(in, contents); !e.ok()) return e;
   if (ToolboxError e = DamageOf(contents, 0); !e.ok()) return About(e, in);
   const std::vector<D88Contents> parts = SplitDisks(contents);
   std::vector<std::string> names;
-  std::vector<bool> isNew;
   for (size_t k = 0; k < parts.size(); ++k) {
     names.push_back(SplitPartName(in, static_cast<int>(k) + 1));
-    isNew.push_back(!Exists(names.back()));
-    if (!options.force && !isNew.back()) {
+    if (!Exists(names.back())) continue;
+    result.existing.push_back(names.back());
+    if (!options.force) {
       ToolboxError e = Fault(ToolboxFault::WriteFailed, names.back());
       e.write = SafeWriteResult{SafeWriteFault::OutputExists, 0};
       return e;
     }
   }
+  for (const std::string& name : names) {
+    if (SameFile(in, name)) return Fault(ToolboxFault::SameFile, name);
+  }
+  // Every part complete and synced beside its name before the first one takes its
+  // name: a full disk or a stop part way removes the temporaries (the writers do
+  // so when they go) and leaves every old file.
+  std::vector<std::unique_ptr<SafeFileWriter>> writers;
   for (size_t k = 0; k < parts.size(); ++k) {
-    ToolboxError e = WriteOutputFile(names[k], FileBytesOf(parts[k]), {in}, options);
-    if (!e.ok()) {
-      // All parts or none: the parts this split made are taken back.
-      for (size_t j = 0; j < k; ++j) {
-        if (isNew[j]) ::unlink(names[j].c_str());
-      }
-      return e;
-    }
-    if (written) written->push_back(names[k]);
+    writers.push_back(std::make_unique<SafeFileWriter>(names[k], ModeFor(options), options.stop));
+    SafeFileWriter& w = *writers.back();
+    const std::vector<uint8_t> bytes = FileBytesOf(parts[k]);
+    SafeWriteResult r = w.Open();
+    if (r.ok()) r = w.Write(bytes.data(), bytes.size());
+    if (r.ok()) r = w.Sync();
+    if (!r.ok()) return WriteFault(r, names[k]);
+  }
+  for (size_t k = 0; k < parts.size(); ++k) {
+    const SafeWriteResult r = writers[k]->Commit();
+    if (!r.ok()) return WriteFault(r, names[k]);
+    result.written.push_back(names[k]);
   }
   return {};
 }
@@ -153,7 +199,7 @@ ToolboxError MergeD88Files(const std::vector<std::string>& inputs, const std::st
 
 ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& out, const OutputOptions& options) {
   FileIO file;
-  if (!file.Open(in, FileIO::ReadOnly)) return Fault(ToolboxFault::CannotOpen, in);
+  if (ToolboxError e = OpenToolboxFile(in, FileIO::ReadOnly, file); !e.ok()) return e;
   D88Contents contents;
   if (ToolboxError e = LoadD88(file, contents); !e.ok()) return About(e, in);
   if (disk < 1 || disk > static_cast<int>(contents.disks.size())) {

@@ -12,10 +12,19 @@
 
 namespace rz {
 
+class FileIO;
+
 struct OutputOptions {
   bool force = false;                      // an output that exists is replaced
   const std::atomic<bool>* stop = nullptr;  // raised: give up, leave every file as it was
 };
+
+// Refuses an input that is no regular file before it is opened (a pipe would keep
+// the command waiting for a writer); a missing name is left for the open to report.
+ToolboxError CheckInputFile(const std::string& path);
+
+// Opens an input or the file to change (FileIO flags), saying why it cannot be.
+ToolboxError OpenToolboxFile(const std::string& path, int flags, FileIO& file);
 
 // Reads a D88 file (shared with other readers).
 ToolboxError ReadD88File(const std::string& path, D88Contents& out);
@@ -30,9 +39,15 @@ ToolboxError WriteOutputFile(const std::string& path, const std::vector<uint8_t>
                              const std::vector<std::string>& inputs, const OutputOptions& options);
 
 ToolboxError ExtractD88File(const std::string& in, int disk, const std::string& out, const OutputOptions& options);
-// Every disk into SplitPartName(in, k); `written` receives the names. Refused before
-// anything is written when a part's name is taken (unless forced).
-ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, std::vector<std::string>* written);
+// Every disk into SplitPartName(in, k). Refused before anything is written when a
+// part's name is taken (unless forced). Every part is written beside its name
+// first; only when all are complete do they take their names, so a failure or a
+// stop leaves every file that was there as it was.
+struct SplitOutcome {
+  std::vector<std::string> written;   // the parts, in order, once all are in place
+  std::vector<std::string> existing;  // parts' names that were taken before
+};
+ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, SplitOutcome* outcome);
 ToolboxError MergeD88Files(const std::vector<std::string>& inputs, const std::string& out,
                            const OutputOptions& options);
 

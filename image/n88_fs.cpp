@@ -83,17 +83,28 @@ bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_
   }
   fat.assign(chosen->data.begin(), chosen->data.begin() + layout.clusters);
   if (warnings) {
+    // One line for the copies that are missing and one for those that differ, however
+    // many copies each names.
+    std::vector<int> missing, differing;
     for (int r = layout.fatFirst; r <= layout.fatLast; ++r) {
       const SectorImage* s = FindSector(disk, layout.systemTrack, r);
       if (s == chosen) continue;
       if (s == nullptr) {
-        warnings->push_back("allocation table copy in sector " + std::to_string(r) + " is missing");
+        missing.push_back(r);
       } else if (static_cast<int>(s->data.size()) < layout.clusters ||
                  !std::equal(fat.begin(), fat.end(), s->data.begin())) {
-        warnings->push_back("allocation table copy in sector " + std::to_string(r) + " differs from sector " +
-                            std::to_string(chosen->fact.r) + ", which is used");
+        differing.push_back(r);
       }
     }
+    auto copies = [](const std::vector<int>& rs) {
+      std::string text = rs.size() == 1 ? "allocation table copy in sector " : "allocation table copies in sectors ";
+      for (size_t i = 0; i < rs.size(); ++i) text += (i > 0 ? " and " : "") + std::to_string(rs[i]);
+      return text;
+    };
+    if (!missing.empty()) warnings->push_back(copies(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
+    if (!differing.empty())
+      warnings->push_back(copies(differing) + (differing.size() == 1 ? " differs" : " differ") + " from sector " +
+                          std::to_string(chosen->fact.r) + ", which is used");
   }
   return true;
 }
@@ -185,7 +196,14 @@ N88Kind KindOf(uint8_t attribute) {
   return N88Kind::Ascii;
 }
 
-// What the kind makes of the chain's bytes.
+std::string Address(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
+  return text;
+}
+
+// What the kind makes of the chain's bytes. Machine code whose addresses ask for
+// more than the chain holds, or run backwards, is damaged like a broken chain.
 void Shape(N88File& file) {
   if (file.kind == N88Kind::Ascii) {
     const auto end = std::find(file.bytes.begin(), file.bytes.end(), kAsciiEnd);
@@ -194,6 +212,16 @@ void Shape(N88File& file) {
     file.hasAddresses = true;
     file.loadAddress = GetLe16(file.bytes.data());
     file.endAddress = GetLe16(file.bytes.data() + 2);
+    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kMachineCodeHeader;
+    const int64_t wanted = int64_t{file.endAddress} - file.loadAddress + 1;
+    if (file.endAddress < file.loadAddress) {
+      file.damage.push_back("the end address " + Address(file.endAddress) + " is below the load address " +
+                            Address(file.loadAddress));
+    } else if (wanted > held) {
+      file.damage.push_back("the addresses " + Address(file.loadAddress) + "-" + Address(file.endAddress) + " say " +
+                            std::to_string(wanted) + " bytes, but the file holds " + std::to_string(held) + "; " +
+                            std::to_string(wanted - held) + " bytes are missing");
+    }
   }
 }
 
@@ -272,6 +300,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       entry.clusters = static_cast<int>(steps.size());
       entry.storedBytes = static_cast<int64_t>(file.bytes.size());
       Shape(file);
+      entry.damage.insert(entry.damage.end(), file.damage.begin(), file.damage.end());
       if (entry.kind == N88Kind::Ascii) entry.size = static_cast<int64_t>(file.bytes.size());
       if (file.hasAddresses && file.endAddress >= file.loadAddress) {
         entry.size = file.endAddress - file.loadAddress + 1;

@@ -40,9 +40,9 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-void AppendEscaped(std::string& out, uint8_t b) {
+void AppendEscaped(std::string& out, uint8_t b, Pc88Escape escape) {
   char text[5];
-  std::snprintf(text, sizeof text, "\\x%02X", b);
+  std::snprintf(text, sizeof text, escape == Pc88Escape::FileName ? "%%%02X" : "\\x%02X", b);
   out += text;
 }
 
@@ -60,7 +60,7 @@ char32_t Pc88SingleByteChar(uint8_t b) {
   return 0;
 }
 
-void AppendPc88Text(std::string& out, const uint8_t* bytes, size_t size, Pc88Charset charset) {
+void AppendPc88Text(std::string& out, const uint8_t* bytes, size_t size, Pc88Charset charset, Pc88Escape escape) {
   size_t i = 0;
   while (i < size) {
     const uint8_t b = bytes[i];
@@ -75,18 +75,19 @@ void AppendPc88Text(std::string& out, const uint8_t* bytes, size_t size, Pc88Cha
       }
     }
     const char32_t c = Pc88SingleByteChar(b);
-    if (c != 0) {
+    const bool separator = escape == Pc88Escape::FileName && (b == '/' || b == '%');
+    if (c != 0 && !separator) {
       AppendUtf8(out, c);
     } else {
-      AppendEscaped(out, b);
+      AppendEscaped(out, b, escape);
     }
     ++i;
   }
 }
 
-std::string Pc88TextToUtf8(const std::string& bytes, Pc88Charset charset) {
+std::string Pc88TextToUtf8(const std::string& bytes, Pc88Charset charset, Pc88Escape escape) {
   std::string out;
-  AppendPc88Text(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), charset);
+  AppendPc88Text(out, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), charset, escape);
   return out;
 }
 

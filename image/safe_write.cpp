@@ -65,26 +65,33 @@ SafeWriteResult SafeFileWriter::Fail(SafeWriteFault fault, int error) {
 SafeWriteResult SafeFileWriter::Open() {
   Cancel();
   finalPath_ = target_;
+  synced_ = false;
   struct stat linkInfo {};
   const bool present = ::lstat(target_.c_str(), &linkInfo) == 0;
+  if (mode_ != Mode::Replace && present && !S_ISREG(linkInfo.st_mode) && !S_ISLNK(linkInfo.st_mode)) {
+    // A folder, a device or a pipe: no output can take its place, forced or not.
+    return Fail(SafeWriteFault::NotAFile, S_ISDIR(linkInfo.st_mode) ? EISDIR : 0);
+  }
   if (mode_ == Mode::CreateNew && present) return Fail(SafeWriteFault::OutputExists, EEXIST);
   if (mode_ == Mode::Replace && !present) return Fail(SafeWriteFault::TargetMissing, ENOENT);
-  if (present && S_ISLNK(linkInfo.st_mode)) {
-    // Write where the link points, so that the link itself stays.
-    char resolved[PATH_MAX];
-    if (::realpath(target_.c_str(), resolved) != nullptr) {
+  struct stat info = linkInfo;
+  bool exists = present;
+  if (mode_ == Mode::Replace) {
+    if (S_ISLNK(linkInfo.st_mode)) {
+      // A file that is changed is changed where its link points, so that the link stays.
+      char resolved[PATH_MAX];
+      if (::realpath(target_.c_str(), resolved) == nullptr) return Fail(SafeWriteFault::TargetMissing, errno);
       finalPath_ = resolved;
-    } else if (mode_ == Mode::Replace) {
-      return Fail(SafeWriteFault::TargetMissing, errno);
     }
+    exists = ::stat(finalPath_.c_str(), &info) == 0;
+    if (!exists) return Fail(SafeWriteFault::TargetMissing, ENOENT);
+    if (!S_ISREG(info.st_mode)) return Fail(SafeWriteFault::TargetMissing, EISDIR);
+  } else if (present && S_ISLNK(linkInfo.st_mode)) {
+    // An output replaces a link by its name, like any file, and never writes through
+    // it: what the link points at (perhaps outside the folder) stays as it is. The
+    // new file gets the usual permissions, not those of the link's target.
+    exists = false;
   }
-
-  struct stat info {};
-  const bool exists = ::stat(finalPath_.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
-    return Fail(mode_ == Mode::Replace ? SafeWriteFault::TargetMissing : SafeWriteFault::OutputExists, EISDIR);
-  }
-  if (mode_ == Mode::Replace && !exists) return Fail(SafeWriteFault::TargetMissing, ENOENT);
 
   const std::string folder = FolderOf(finalPath_);
   const std::string base = BaseOf(finalPath_);
@@ -127,7 +134,8 @@ SafeWriteResult SafeFileWriter::Write(const void* data, size_t n) {
   return {};
 }
 
-SafeWriteResult SafeFileWriter::Commit() {
+SafeWriteResult SafeFileWriter::Sync() {
+  if (synced_) return {};
   if (fd_ < 0) return SafeWriteResult{SafeWriteFault::NotOpen, 0};
   if (StopRequested()) return Fail(SafeWriteFault::Stopped, 0);
   if (::fsync(fd_) != 0) return Fail(SafeWriteFault::WriteFailed, errno);
@@ -135,6 +143,15 @@ SafeWriteResult SafeFileWriter::Commit() {
   fd_ = -1;
   if (::close(fd) != 0) return Fail(SafeWriteFault::WriteFailed, errno);
   if (StopRequested()) return Fail(SafeWriteFault::Stopped, 0);
+  synced_ = true;
+  return {};
+}
+
+SafeWriteResult SafeFileWriter::Commit() {
+  if (!synced_) {
+    if (SafeWriteResult r = Sync(); !r.ok()) return r;
+  }
+  synced_ = false;
 
   if (mode_ == Mode::CreateNew) {
     // Taking the name must fail if someone made the file since Open.
@@ -160,6 +177,7 @@ SafeWriteResult SafeFileWriter::Commit() {
 void SafeFileWriter::Cancel() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  synced_ = false;
   if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
   tempPath_.clear();
 }

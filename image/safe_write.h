@@ -15,6 +15,7 @@ enum class SafeWriteFault {
   None,
   TargetMissing,   // Replace: the file to change is not there (or is not a plain file)
   OutputExists,    // CreateNew: the output is already there
+  NotAFile,        // the output's name is a folder (error EISDIR), a device or a pipe
   CannotCreate,    // no temporary file could be made beside the target
   WriteFailed,     // writing or syncing the temporary file failed (full disk, size limit)
   RenameFailed,    // the finished file could not take the target's place
@@ -33,7 +34,8 @@ class SafeFileWriter {
   enum class Mode {
     Replace,    // change an existing file; the new file keeps its permission bits
     CreateNew,  // make a new file; refused when the name is taken, even at the last moment
-    Overwrite,  // make the file, replacing one that is there (a forced output)
+    Overwrite,  // make the file, replacing one that is there (a forced output); a
+                // symbolic link is replaced itself, never written through
   };
 
   // `stop`, when given, is polled between writes and before the rename; once it is
@@ -45,15 +47,19 @@ class SafeFileWriter {
 
   SafeWriteResult Open();
   SafeWriteResult Write(const void* data, size_t n);
-  // Syncs the temporary file, renames it over the target and syncs the folder.
+  // Syncs and closes the temporary file: only the rename is left, which a stop no
+  // longer prevents. For several outputs that are all renamed or none.
+  SafeWriteResult Sync();
+  // Syncs the temporary file (unless Sync did), renames it over the target and
+  // syncs the folder.
   SafeWriteResult Commit();
   // Gives up: closes and removes the temporary file. Harmless when nothing is open.
   void Cancel();
 
   // The temporary file's name while one exists, else empty.
   const std::string& TempPath() const { return tempPath_; }
-  // The file that is finally written (a symbolic link's destination when the
-  // target is one, so that the link stays a link).
+  // The file that is finally written (in Replace mode a symbolic link's
+  // destination when the target is one, so that the link stays a link).
   const std::string& FinalPath() const { return finalPath_; }
 
  private:
@@ -66,6 +72,7 @@ class SafeFileWriter {
   Mode mode_;
   const std::atomic<bool>* stop_;
   int fd_ = -1;
+  bool synced_ = false;  // Sync done: the temporary file is closed, waiting for its rename
 };
 
 // The whole replacement in one call.

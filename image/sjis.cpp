@@ -83,6 +83,19 @@ std::string SjisToUtf8(const std::string& sjis) {
   return out;
 }
 
+std::string EscapeControls(const std::string& utf8) {
+  std::string out;
+  for (char ch : utf8) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x20 || b == 0x7F) {
+      AppendEscaped(out, b);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 std::string Utf8ToSjis(const std::string& utf8) {
   std::string out;
   IconvHandle cd = OpenConverter("CP932", "UTF-8");

@@ -12,6 +12,10 @@ std::string SjisToUtf8(const std::string& sjis);
 // Converts UTF-8 to Shift-JIS; characters without a Shift-JIS form become '?'.
 std::string Utf8ToSjis(const std::string& utf8);
 
+// A name or text for a terminal or the log: control characters (which would move
+// the cursor or change colours) shown as \xNN. Every name printed goes through it.
+std::string EscapeControls(const std::string& utf8);
+
 // Cuts Shift-JIS bytes to at most maxBytes without splitting a double-byte character.
 std::string CutSjis(const std::string& sjis, size_t maxBytes);
 

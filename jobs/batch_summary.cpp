@@ -54,7 +54,7 @@ void LogBatchSummary(const std::vector<BatchRow>& rows, bool withRereads) {
     LogPrint("番号 名前              メディア 正常 エラー 未フォーマット 時間\n");
   }
   for (const BatchRow& r : rows) {
-    const std::string name = SjisToUtf8(r.nameSjis);
+    const std::string name = EscapeControls(SjisToUtf8(r.nameSjis));
     const std::string time = Duration(r.seconds);
     if (withRereads) {
       LogPrint("%4d %-17s %-8s %4d %6d %14d %6d %4d %s\n", r.number, name.c_str(), MediaName(r.mediaCode), r.good,

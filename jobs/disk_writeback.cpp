@@ -27,7 +27,7 @@ namespace {
 
 std::string DiskNameForLog(const DiskHeader& header) {
   const auto* name = reinterpret_cast<const char*>(header.name.data());
-  return SjisToUtf8(std::string(name, strnlen(name, 16)));
+  return EscapeControls(SjisToUtf8(std::string(name, strnlen(name, 16))));
 }
 
 // What the map shows of a track being written: the image's sectors as sent.

@@ -1,7 +1,9 @@
 #include "jobs/file_texts.h"
 
+#include <cerrno>
 #include <cstring>
 
+#include "jobs/job_files.h"
 #include "jobs/text_language.h"
 #include "jobs/user_text_render.h"
 
@@ -24,7 +26,12 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
   const char* f = (fileName.empty() ? error.file : fileName).c_str();
   switch (error.fault) {
     case ToolboxFault::None: return TrFormat("%s: 正常です.", f);
-    case ToolboxFault::CannotOpen: return TrFormat("%s を開けません.", f);
+    case ToolboxFault::CannotOpen:
+      if (error.inUse) return TrFormat("%s を開けません (%s).", f, Translate("ほかのプログラムが使用中です"));
+      if (error.error != 0) return TrFormat("%s を開けません (%s).", f, SystemReason(error.error).c_str());
+      return TrFormat("%s を開けません.", f);
+    case ToolboxFault::NotAFile:
+      return error.error == EISDIR ? TrFormat("%s はフォルダです.", f) : TrFormat("%s は通常のファイルではありません.", f);
     case ToolboxFault::CannotRead: return TrFormat("%s を読み込めません.", f);
     case ToolboxFault::NotD88: return TrFormat("%s は D88 ファイルではありません.", f);
     case ToolboxFault::DamagedChain: return TrFormat("%s はディスク %d の後ろが壊れています.", f, error.disk);
@@ -54,6 +61,8 @@ std::string SafeWriteFaultText(const SafeWriteResult& result, const std::string&
     case SafeWriteFault::None: return TrFormat("%s に書き込みました.", t);
     case SafeWriteFault::TargetMissing: return TrFormat("%s がありません%s.", t, c);
     case SafeWriteFault::OutputExists: return TrFormat("%s はすでにあります.", t);
+    case SafeWriteFault::NotAFile:
+      return result.error == EISDIR ? TrFormat("%s はフォルダです.", t) : TrFormat("%s は通常のファイルではありません.", t);
     case SafeWriteFault::CannotCreate: return TrFormat("%s のフォルダに書き込めません%s.", t, c);
     case SafeWriteFault::WriteFailed: return TrFormat("%s を書き込めませんでした%s. 元のファイルはそのままです.", t, c);
     case SafeWriteFault::RenameFailed:

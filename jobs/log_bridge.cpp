@@ -104,6 +104,7 @@ void PostJobEnd() {
 void RequestStop() { stopRequested.store(true); }
 void ClearStop() { stopRequested.store(false); }
 bool StopRequested() { return stopRequested.load(); }
+const std::atomic<bool>* StopFlag() { return &stopRequested; }
 
 namespace {
 std::mutex diagnosisMutex;

@@ -75,6 +75,8 @@ extern std::atomic<bool> verboseOn;
 void RequestStop();
 void ClearStop();
 bool StopRequested();
+// The same request as a flag for the file layer's writers, which poll it.
+const std::atomic<bool>* StopFlag();
 
 // What the serial line showed when it last failed ("line: ..."), kept for a front
 // end's failure summary; cleared at the start of every job and when the line works

@@ -5,7 +5,9 @@
 // sample disk read back and unpacked.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -343,6 +345,14 @@ TEST(CliFiles, DamagedChainsAreWrittenWithWhatCouldBeRead) {
          d.AddEntry("DAMAGE", "BAS", 0x80, 22);
        },
        "sectors read with an error: 8", [&](const FsDisk& d) { return cat(d, {22}); }},
+      {"machine code whose addresses ask for more than the file holds",
+       [](FsDisk& d) { d.AddFile("DAMAGE", "BAS", 0x01, {23}, Bytes{0x00, 0x00, 0xFF, 0xFF, 0xC9}); },
+       "the addresses &H0000-&HFFFF say 65536 bytes, but the file holds 252; 65284 bytes are missing",
+       [](const FsDisk&) { return Padded(Bytes{0x00, 0x00, 0xFF, 0xFF, 0xC9}); }},
+      {"machine code that ends before it starts",
+       [](FsDisk& d) { d.AddFile("DAMAGE", "BAS", 0x01, {23}, Bytes{0x00, 0x90, 0xFF, 0x8F, 0xC9}); },
+       "the end address &H8FFF is below the load address &H9000",
+       [](const FsDisk&) { return Padded(Bytes{0x00, 0x90, 0xFF, 0x8F, 0xC9}); }},
   };
   for (const Damage& c : cases) {
     SCOPED_TRACE(c.what);
@@ -393,11 +403,11 @@ TEST(CliFiles, NamesFromTheDiskStayInsideTheFolder) {
   };
   const Named names[] = {
       {"../EVI", "", "..%2FEVI"}, {"..", "", "%2E%2E"}, {"A/B", "C", "A%2FB.C"}, {"100%", "", "100%25"},
-      {std::string("T\x01", 2), "", "T\\x01"}, {"SAME", "", "SAME"}, {"SAME", "", "SAME~2"},
-      {"\x88\x9F/", "", "亜%2F"},
+      {std::string("T\x01", 2), "", "T%01"}, {"\x1B[2J", "", "%1B[2J"}, {"SAME", "", "SAME"},
+      {"SAME", "", "SAME~2"}, {"\x88\x9F/", "", "亜%2F"}, {"\xF8Z", "", "%F8Z"},
   };
   int cluster = 20;
-  for (const Named& n : names) d.AddFile(n.name6, n.ext3, 0x01, {cluster++}, one);
+  for (const Named& n : names) d.AddFile(n.name6, n.ext3, 0x00, {cluster++}, one);
   TempFolder dir;
   WriteBytes(dir.File("disk.d88"), d.Image());
   const CliResult r = RunCli({"get", "disk.d88", "--all", "out"}, dir.path());
@@ -406,6 +416,100 @@ TEST(CliFiles, NamesFromTheDiskStayInsideTheFolder) {
   for (const Named& n : names) expected.insert(n.host);
   EXPECT_EQ(FolderNames(dir.File("out")), expected);
   EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"disk.d88", "out"}));
+  // What is printed of the names moves no cursor: control characters as \xNN.
+  EXPECT_TRUE(Has(r.out, "\\x1B[2J: ASCII")) << r.out;
+  EXPECT_TRUE(Has(r.out, "out/%1B[2J")) << r.out;
+  EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << r.out;
+  const CliResult listing = RunCli({"files", "disk.d88"}, dir.path());
+  EXPECT_TRUE(Has(listing.out, "\\x1B[2J")) << listing.out;
+  EXPECT_EQ(listing.out.find('\x1B'), std::string::npos) << listing.out;
+}
+
+// A forced output replaces a symbolic link of its name, never the file the link
+// points at, which may lie outside the folder.
+TEST(CliFiles, AForcedOutputReplacesALinkNotItsTarget) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* link;
+  } cases[] = {
+      {"--all into a folder holding a link", {"get", "disk.d88", "--all", "out", "--force"}, "out/HELLO.BAS"},
+      {"-o naming a link", {"get", "disk.d88", "HELLO.BAS", "-o", "out/link", "--force"}, "out/link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBytes(dir.File("disk.d88"), ThreeFiles(false).Image());
+    ASSERT_EQ(::mkdir(dir.File("outside").c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir(dir.File("out").c_str(), 0777), 0);
+    WriteBytes(dir.File("outside/target"), Text("not yours"));
+    ASSERT_EQ(::symlink("../outside/target", dir.File(c.link).c_str()), 0);
+    const CliResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(ReadBytes(dir.File("outside/target")), Text("not yours"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File(c.link).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir.File(c.link)), Padded(Program()));
+    EXPECT_EQ(FolderNames(dir.File("outside")), std::set<std::string>{"target"});
+  }
+}
+
+// An output name that no file can take is refused as what it is, not as a file
+// that --force would replace.
+TEST(CliFiles, AnOutputThatIsNoFileIsNamedAsWhatItIs) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"get", "disk.d88", "HELLO.BAS", "-o", "folder", "--force"}, "folder はフォルダです."},
+      {{"get", "disk.d88", "HELLO.BAS", "-o", "/dev/full", "--force"}, "/dev/full は通常のファイルではありません."},
+      {{"get", "disk.d88", "HELLO.BAS", "-o", "folder"}, "folder はフォルダです."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[4] + (c.args.size() > 5 ? " --force" : ""));
+    TempFolder dir;
+    WriteBytes(dir.File("disk.d88"), ThreeFiles(false).Image());
+    ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0777), 0);
+    const CliResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_EQ(FolderNames(dir.File("folder")), std::set<std::string>{});
+  }
+}
+
+// A signal stops `files` and `get` as it stops `read`, and no output is replaced.
+TEST(CliFiles, ASignalStopsFilesAndGetAsItStopsARead) {
+  const struct {
+    std::vector<std::string> args;
+    int signal;
+    const char* says;
+  } cases[] = {
+      {{"get", "disk.d88", "--all", "out", "--force"}, SIGINT, "get stopped by Ctrl-C (disk.d88)"},
+      {{"get", "disk.d88", "HELLO.BAS", "-o", "out/HELLO.BAS", "--force"}, SIGTERM, "get stopped by SIGTERM"},
+      {{"files", "disk.d88"}, SIGHUP, "files stopped by SIGHUP (disk.d88)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + std::to_string(c.signal));
+    TempFolder dir;
+    WriteBytes(dir.File("disk.d88"), ThreeFiles(false).Image());
+    ASSERT_EQ(::mkdir(dir.File("out").c_str(), 0777), 0);
+    WriteBytes(dir.File("out/HELLO.BAS"), Text("mine"));
+    const CliResult r = RunCliWithPendingSignal(c.args, dir.path(), c.signal);
+    EXPECT_EQ(r.exitCode, 128 + c.signal) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_EQ(FolderNames(dir.File("out")), std::set<std::string>{"HELLO.BAS"});
+    EXPECT_EQ(ReadBytes(dir.File("out/HELLO.BAS")), Text("mine"));
+  }
+}
+
+// The headings of `files` keep a blank between them in English too.
+TEST(CliFiles, EnglishHeadingsStayApart) {
+  TempFolder dir;
+  WriteBytes(dir.File("disk.d88"), ThreeFiles(false).Image());
+  const CliResult r = RunCli({"--lang", "en", "files", "disk.d88"}, dir.path());
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_TRUE(Has(r.out, "Clusters Bytes")) << r.out;
 }
 
 class CliFilesSim : public SimFixture {};

@@ -3,6 +3,8 @@
 // one file per oddity and `check --fix` mending them, and a raw image imported,
 // written to the virtual client's floppy and read back.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,10 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "image/d88.h"
+#include "image/file_io.h"
 #include "support/cli_process.h"
 #include "support/d88_builder.h"
 #include "support/sim_fixture.h"
@@ -282,6 +286,132 @@ TEST(CliToolbox, AFailedWriteLeavesTheOriginalWhole) {
     const CliResult list = RunCli({"check", "in.d88"}, dir.path());
     EXPECT_EQ(list.exitCode, 0) << list.out;
   }
+}
+
+// Every file of the folder by name, so that a temporary left behind or a file
+// changed shows up.
+std::map<std::string, Bytes> Snapshot(const std::string& folder) {
+  std::map<std::string, Bytes> files;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") files[n] = ReadBytes(folder + "/" + n);
+    }
+    ::closedir(d);
+  }
+  return files;
+}
+
+// A split that cannot write its last parts (a full file system, made by the file
+// size limit) replaces none of the parts that were there: every part is written
+// beside its name first.
+TEST(CliToolbox, AForcedSplitThatFailsKeepsEveryOldPart) {
+  ASSERT_LT(D1().size(), D2().size());
+  TempFolder dir;
+  WriteBytes(dir.File("in.d88"), ThreeDisks());
+  for (const char* part : {"in-01.d88", "in-02.d88", "in-03.d88"}) WriteBytes(dir.File(part), Bytes{'o', 'l', 'd'});
+  const auto before = Snapshot(dir.path());
+  // The first part fits under the limit, the second does not.
+  rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const rlimit lim{(D1().size() + D2().size()) / 2, old.rlim_max};
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+  const CliResult r = RunCli({"split", "in.d88", "--force"}, dir.path());
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_TRUE(Has(r.err, "in-02.d88")) << r.err;
+  EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+// Ctrl-C, SIGTERM and SIGHUP stop every command as they stop `read`: the same line,
+// 128 + the signal, and the files as they were, with no temporary file. The signal
+// is there when the command starts, before it has changed anything.
+TEST(CliToolbox, ASignalStopsEachCommandAsItStopsARead) {
+  Bytes odd = Disk("ODD", 4, kMediaByte2D, 3);
+  PutLe32(odd.data() + 32 + 4 * 6, 0xFFFFFFFF);  // mendable: --fix would write a copy
+  const struct {
+    std::vector<std::string> args;
+    int signal;
+    const char* says;
+  } cases[] = {
+      {{"extract", "in.d88", "--disk", "2", "-o", "taken.d88", "--force"}, SIGINT, "extract stopped by Ctrl-C"},
+      {{"split", "in.d88", "--force"}, SIGTERM, "split stopped by SIGTERM (in.d88; left as they were: in-02.d88)"},
+      {{"merge", "in.d88", "in.d88", "-o", "taken.d88", "--force"}, SIGHUP, "merge stopped by SIGHUP"},
+      {{"rename", "in.d88", "--disk", "1", "NEW"}, SIGINT, "rename stopped by Ctrl-C (in.d88)"},
+      {{"protect", "in.d88", "--disk", "1"}, SIGTERM, "protect stopped by SIGTERM"},
+      {{"unprotect", "in.d88", "--disk", "1"}, SIGHUP, "unprotect stopped by SIGHUP"},
+      {{"delete", "in.d88", "--disk", "1"}, SIGINT, "delete stopped by Ctrl-C"},
+      {{"export", "u.d88", "--disk", "1", "-o", "taken.d88", "--force"}, SIGTERM, "export stopped by SIGTERM"},
+      {{"import", "raw.2d", "-o", "taken.d88", "--media", "2d", "--force"}, SIGHUP, "import stopped by SIGHUP"},
+      {{"check", "odd.d88", "--fix", "-o", "taken.d88", "--force"}, SIGINT, "check stopped by Ctrl-C"},
+      {{"check", "odd.d88", "--fix", "-o", "new.d88"}, SIGTERM, "check stopped by SIGTERM"},
+      {{"check", "in.d88"}, SIGINT, "check stopped by Ctrl-C (in.d88)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + std::to_string(c.signal));
+    TempFolder dir;
+    WriteBytes(dir.File("in.d88"), ThreeDisks());
+    WriteBytes(dir.File("u.d88"), Uniform2D());
+    WriteBytes(dir.File("raw.2d"), Uniform2DRaw());
+    WriteBytes(dir.File("odd.d88"), odd);
+    WriteBytes(dir.File("taken.d88"), Bytes{'o', 'l', 'd'});
+    WriteBytes(dir.File("in-02.d88"), Bytes{'o', 'l', 'd'});
+    const auto before = Snapshot(dir.path());
+    const CliResult r = RunCliWithPendingSignal(c.args, dir.path(), c.signal);
+    EXPECT_EQ(r.exitCode, 128 + c.signal) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_FALSE(Has(r.err, "in-01.d88")) << r.err;
+    EXPECT_EQ(Snapshot(dir.path()), before);
+  }
+}
+
+// A file that another job holds (a read appending to it) is not changed, and the
+// refusal says why.
+TEST(CliToolbox, AFileInUseIsRefusedWithTheReason) {
+  TempFolder dir;
+  WriteBytes(dir.File("in.d88"), ThreeDisks());
+  FileIO held(dir.File("in.d88"), 0);
+  ASSERT_TRUE(held.IsOpen());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"rename", "in.d88", "--disk", "1", "NEW"}, {"delete", "in.d88", "--disk", "2"}}) {
+    SCOPED_TRACE(args[0]);
+    const CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "in.d88 を開けません (ほかのプログラムが使用中です)")) << r.err;
+  }
+  held.Close();
+  EXPECT_EQ(ReadBytes(dir.File("in.d88")), ThreeDisks());
+}
+
+// An input that is a pipe is refused before it is opened (opening one waits for a
+// writer); a folder is named as one.
+TEST(CliToolbox, InputsThatAreNoFilesAreRefused) {
+  TempFolder dir;
+  ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder.d88").c_str(), 0700), 0);
+  // Held open for writing, so that a command that does open the pipe is not stuck.
+  const int writer = ::open(dir.File("pipe").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"import", "pipe", "-o", "x.d88", "--media", "2d"}, "pipe は通常のファイルではありません."},
+      {{"extract", "pipe", "--disk", "1", "-o", "x.d88"}, "pipe は通常のファイルではありません."},
+      {{"check", "pipe"}, "pipe は通常のファイルではありません."},
+      {{"split", "folder.d88"}, "folder.d88 はフォルダです."},
+      {{"import", "folder.d88", "-o", "x.d88", "--media", "2d"}, "folder.d88 はフォルダです."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const CliResult r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, c.says)) << r.err;
+    EXPECT_FALSE(Exists(dir.File("x.d88")));
+  }
+  ::close(writer);
 }
 
 TEST(CliToolbox, RawImageRoundTrip) {

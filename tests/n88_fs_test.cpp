@@ -449,6 +449,19 @@ TEST(N88Tables, WithEveryCopyReadWithAnErrorTheFirstIsUsedAndSaidSo) {
   EXPECT_NE(warnings.find("sector 25 differs from sector 24"), std::string::npos) << warnings;
 }
 
+// The first copy read clean but unlike the two after it: the two are named on one
+// line, not on a line each.
+TEST(N88Tables, CopiesThatDifferAreNamedOnOneLine) {
+  N88Disk d(kMedia2D);
+  d.AddFile("A", "", 0x00, {'x', 0x1A}, {20});
+  d.Sector(37, 14).data[30] = 0x55;
+  N88Directory dir;
+  std::string error;
+  ASSERT_TRUE(ReadN88Directory(d.disk, dir, error)) << error;
+  EXPECT_EQ(dir.warnings,
+            std::vector<std::string>{"allocation table copies in sectors 15 and 16 differ from sector 14, which is used"});
+}
+
 TEST(N88Tables, AMissingDirectorySectorLosesOnlyItsEntries) {
   N88Disk d(kMedia2HD);
   for (int i = 0; i < 17; ++i) d.AddFile("F" + std::to_string(i), "", 0x00, {'x', 0x1A}, {i + 1});

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -122,6 +123,37 @@ TEST(SafeWrite, SymbolicLinkStaysALinkAndItsDestinationChanges) {
   ASSERT_TRUE(WriteFileSafely(link, Pattern(300, 2), Mode::Replace).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_EQ(test::ReadWholeFile(real), Pattern(300, 2));
+}
+
+// A forced output replaces a link by its name and never writes through it: what the
+// link points at, even outside the folder, stays byte for byte. A folder, a device
+// or a pipe under the output's name is refused as what it is.
+TEST(SafeWrite, ForcedOutputReplacesALinkAndRefusesWhatIsNoFile) {
+  test::WorkFolder folder("rz_safe_");
+  ASSERT_TRUE(folder.ok());
+  ASSERT_EQ(::mkdir((folder.path() + "/outside").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((folder.path() + "/out").c_str(), 0777), 0);
+  const std::string outside = folder.path() + "/outside/target", link = folder.path() + "/out/link.d88";
+  Put(outside, Pattern(100, 1));
+  ASSERT_EQ(::symlink("../outside/target", link.c_str()), 0);
+  ASSERT_TRUE(WriteFileSafely(link, Pattern(300, 2), Mode::Overwrite).ok());
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(test::ReadWholeFile(link), Pattern(300, 2));
+  EXPECT_EQ(test::ReadWholeFile(outside), Pattern(100, 1));
+  EXPECT_EQ(Entries(folder.path() + "/out"), std::vector<std::string>{"link.d88"});
+
+  const struct {
+    const char* path;
+    SafeWriteFault fault;
+    int error;
+  } refused[] = {{"/out", SafeWriteFault::NotAFile, EISDIR}, {"/dev/null", SafeWriteFault::NotAFile, 0}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    const std::string path = c.path[1] == 'o' ? folder.path() + c.path : c.path;
+    const SafeWriteResult r = WriteFileSafely(path, Pattern(10, 3), Mode::Overwrite);
+    EXPECT_EQ(r.fault, c.fault);
+    EXPECT_EQ(r.error, c.error);
+  }
 }
 
 TEST(SafeWrite, StopOrCancelBeforeTheRenameLeavesTheTargetAndNoTemporaryFile) {

@@ -59,6 +59,18 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::string& fold
   errFd_ = err[0];
 }
 
+CliResult RunCliWithPendingSignal(const std::vector<std::string>& args, const std::string& folder, int sig) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  sigaddset(&block, sig);
+  // The child inherits the blocked signal across fork and exec, and keeps it pending.
+  ::pthread_sigmask(SIG_BLOCK, &block, &old);
+  CliChild child(args, folder);
+  if (child.started()) child.Signal(sig);
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return child.Finish();
+}
+
 CliChild::~CliChild() {
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);

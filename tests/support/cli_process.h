@@ -51,6 +51,11 @@ class CliChild {
   CliResult result_;
 };
 
+// Runs the CLI with the signal `sig` already pending when it starts (blocked until
+// the program lets it through): a signal that comes at the first moment, before the
+// command has changed anything, without any race with the command's progress.
+CliResult RunCliWithPendingSignal(const std::vector<std::string>& args, const std::string& folder, int sig);
+
 // A temporary folder removed with its contents at the end.
 class TempFolder {
  public:
