@@ -301,8 +301,9 @@ TEST(Toolbox, SplitWritesEveryDiskAloneOrNoneWhenAPartExists) {
   EXPECT_EQ(Entries(folder.path()), (std::vector<std::string>{"GAME-02.D88", "GAME.D88"}));
   EXPECT_EQ(test::ReadWholeFile(folder.path() + "/GAME-02.D88"), (Bytes{1, 2, 3}));
 
-  std::vector<std::string> written;
-  ASSERT_TRUE(SplitD88File(in, OutputOptions{true}, &written).ok());
+  SplitOutcome outcome;
+  ASSERT_TRUE(SplitD88File(in, OutputOptions{true}, &outcome).ok());
+  const std::vector<std::string>& written = outcome.written;
   EXPECT_EQ(written, (std::vector<std::string>{folder.path() + "/GAME-01.D88", folder.path() + "/GAME-02.D88",
                                                folder.path() + "/GAME-03.D88"}));
   EXPECT_EQ(test::ReadWholeFile(written[0]), D1());
