@@ -73,8 +73,7 @@ int CmdHello(const std::vector<std::string>& args) {
       PeerLink peer;
       hello.code = peer.Connect(link.port, link.rate, link.fast, link.device);
       if (hello.code != 0) {
-        LogPrint("通信デバイスの初期化に失敗しました(%d).\n", hello.code);
-        if (!peer.port.openFailure().empty()) LogPrint("%s\n", peer.port.openFailure().c_str());
+        peer.LogConnectFailure(hello.code);
       } else {
         hello.info = peer.clientInfo;
         hello.fastReceive = peer.fastReceive;

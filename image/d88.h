@@ -22,6 +22,7 @@ constexpr uint32_t kLargestDiskSize = 0x400000;
 // Where the disk header's fields lie (the size and table fields little-endian).
 constexpr int kDiskNameOffset = 0;
 constexpr int kDiskNameSize = 17;
+constexpr int kDiskNameBytes = kDiskNameSize - 1;  // a label's name; the 17th byte ends it
 constexpr int kDiskProtectOffset = 26;
 constexpr int kDiskMediaOffset = 27;
 constexpr int kDiskSizeOffset = 28;

@@ -8,7 +8,7 @@
 namespace rz {
 
 namespace {
-constexpr int kNameBytes = kDiskNameSize - 1;  // the 17th byte ends the name
+constexpr int kNameBytes = kDiskNameBytes;
 }  // namespace
 
 bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {

@@ -19,6 +19,7 @@
 #include "jobs/disk_locate.h"
 #include "jobs/disk_resume.h"
 #include "jobs/disk_verify.h"
+#include "jobs/disk_writeback.h"
 #include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
 #include "link/peer_link.h"
@@ -46,7 +47,7 @@ bool LineGone() { return StopRequested() || LastLinkFailure() != 0; }
 bool GreetAgain(PeerLink& link) {
   const int code = link.Reconnect();
   if (code == 0) return true;
-  LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
+  link.LogConnectFailure(code);
   return false;
 }
 
@@ -240,9 +241,10 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
     JobSettings one = s;
     one.imageFile = path;
     one.resume = false;
-    bool ok = ReceiveDiskForJob(link, one, *file);
+    DiskLabel label{ExpandDiskName(nameTemplate, n), s.protect};
+    bool ok = ReceiveDiskForJob(link, one, *file, label);
     const bool declined = !ok && link.mediaDeclined && !LineGone();
-    if (ok && !WriteDiskLabelBytes(*file, ExpandDiskName(nameTemplate, n), s.protect)) {
+    if (ok && !WriteDiskLabelBytes(*file, label.name, label.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }
@@ -307,14 +309,20 @@ bool SendDiskSet(const JobSettings& s, PeerLink& link) {
     const Clock::time_point start = Clock::now();
     JobSettings one = s;
     one.fromTrack = 0;
-    bool ok = SendDiskForJob(link, one, *file);
+    WritebackOptions options;
+    // With answers given in advance the next disk waits for a floppy changed by a
+    // changer; a person answering OK has changed it.
+    options.newFloppyOnly = k > first && AnswersAutomatically();
+    bool sameFloppy = false;
+    options.floppyNotChanged = &sameFloppy;
+    bool ok = SendDiskForJob(link, one, *file, options);
     if (ok && s.verify) ok = VerifyWrittenDisk(link, drive, *file);
     if (ok) {
       rows.push_back(RowOfDisk(disk, k, k, {}, SecondsSince(start), s.imageFile));
       continue;
     }
     allDone = false;
-    if (LineGone()) break;
+    if (LineGone() || sameFloppy) break;
     EndOpenLine();
     LogPrint("ディスク %d は書き戻せませんでした.\n", k);
     if (k == last || !GoOnAfterRefusal()) break;

@@ -11,6 +11,7 @@
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
+#include "image/sjis.h"
 #include "jobs/job_files.h"
 #include "jobs/line_recovery.h"
 #include "jobs/log_bridge.h"
@@ -325,10 +326,16 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
     mediaCode = kMedia2D;
   }
 
-  if (!RequestMediaForReading(link, drive)) {
+  // The start of the read gets past a failing line as each track does.
+  LineRecovery recovery(link, drive, options.lineRetries, false, options.reconnectPauseMillis);
+  if (!RequestMediaForReading(link, drive) &&
+      (link.mediaDeclined ||
+       !recovery.Recover(kBeforeMedia, [&](bool) { return RequestMediaForReading(link, drive); }))) {
     LogStoppedAfterTrack(-1, false);
+    recovery.LogTally();
     return false;
   }
+  recovery.TrackDone();
   if (resume && mediaCode != resume->mediaCode) {
     LogPrint("ドライブ %d のディスク (%s) は続きを読むディスク (%s) と種類が違います. 何も書き込みません.\n", drive + 1,
              MediaName(mediaCode), MediaName(resume->mediaCode));
@@ -352,6 +359,9 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   progress.drive = drive;
   progress.mediaCode = mediaCode;
   progress.readRetries = link.readRetries;
+  progress.hasLabel = true;
+  progress.diskName = CutSjis(options.diskName, kDiskNameBytes);
+  progress.protect = options.protect;
   int first = 0;
   uint32_t crc = 0;
   if (resume) {
@@ -380,16 +390,18 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   JournalKeeper journal(options.journalPath, progress);
   journal.Save();
 
-  if (!StartTrackReading(link, first)) {
+  if (!StartTrackReading(link, first) &&
+      !recovery.Recover(first, [&](bool) { return StartTrackReading(link, first); })) {
     LogStoppedAfterTrack(first - 1, false);
+    recovery.LogTally();
     return false;
   }
+  recovery.TrackDone();
 
   ReportDiskStarted(tracks, false);
   std::vector<uint8_t> reply(kTrackReplySize);
   std::vector<ReceivedSector> sectors;
   RereadTally tally;
-  LineRecovery recovery(link, drive, options.lineRetries, false);
   for (int t = first; t < tracks; ++t) {
     const auto k = static_cast<size_t>(t);
     const bool more = t < tracks - 1;

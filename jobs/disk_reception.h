@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "jobs/line_recovery.h"
 #include "jobs/track_events.h"
 
 namespace rz {
@@ -39,10 +40,15 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
 
 struct ReceptionOptions {
   int lineRetries = 0;       // attempts a track may take after a line failure (0-9)
+  int reconnectPauseMillis = kReconnectPauseMillis;  // see LineRecovery
   std::string journalPath;   // where the progress is kept for a later resume; empty: nowhere
   // Continue this unfinished disk at the file's base offset (checked against the file
   // by the caller) instead of starting a new one.
   const ResumeJournal* resume = nullptr;
+  // The label the new disk is to get (Shift-JIS name bytes), kept in the journal so
+  // that a resumed reading gives it back.
+  std::string diskName;
+  bool protect = false;
 };
 
 // Reads the floppy in `drive` as media `type` into a new disk at the file's base

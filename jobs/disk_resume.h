@@ -2,6 +2,9 @@
 // unfinished last disk continued from where its reading stopped.
 #pragma once
 
+#include <string>
+
+#include "jobs/disk_writeback.h"
 #include "jobs/job_runner.h"
 
 namespace rz {
@@ -9,10 +12,22 @@ namespace rz {
 class FileIO;
 class PeerLink;
 
-// `file` is open and placed at the append position (the unfinished disk, if any).
-bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file);
+// The name (Shift-JIS bytes) and write protection a received disk gets.
+struct DiskLabel {
+  std::string name;
+  bool protect = false;
+};
 
-// Mode 3: the write-back with the job's options.
-bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file);
+// `file` is open and placed at the append position (the unfinished disk, if any).
+// `label` is the label the job means to give the disk; a resumed reading replaces it
+// with the one its journal kept, refusing a different name given with it.
+bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label);
+
+// Mode 2 with `resume`, before the line is touched: the file must be there and its
+// last disk unfinished. Logs why not; false then.
+bool CheckResumeBeforeConnecting(const JobSettings& s);
+
+// Mode 3: the write-back with the job's options (`options` gives the rest).
+bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, WritebackOptions options = {});
 
 }  // namespace rz

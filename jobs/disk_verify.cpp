@@ -78,7 +78,7 @@ bool VerifyWrittenDisk(PeerLink& link, int drive, FileIO& file) {
     if (StopRequested()) {
       LogStoppedAfterTrack(-1, false);
     } else {
-      LogPrint("通信デバイスの初期化に失敗しました(%d).\n", connected);
+      link.LogConnectFailure(connected);
     }
     LogPrint("照合できませんでした.\n");
     return false;

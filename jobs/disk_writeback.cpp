@@ -253,6 +253,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
   }
 
   NoDiskPrompt noDisk(drive);
+  bool driveWasEmpty = false;
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>(mediaCode + kMediaWriteFlag)};
@@ -262,6 +263,12 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
       return false;
     }
     if (verboseOn) LogPrint("media = %d\n", reply);
+    if (reply < 4 && options.newFloppyOnly && !driveWasEmpty) {
+      LogPrint("PC88 のドライブ %d のディスクが入れ替えられていないため書き戻しを終了します (自動の応答ではディスクを入れ替えられません).\n",
+               drive + 1);
+      if (options.floppyNotChanged) *options.floppyNotChanged = true;
+      return false;
+    }
     if (reply < 4) break;
     if (reply == kMediaReplyWriteProtected) {
       LogPrint("ディスクはライトプロテクトされています.\n");
@@ -271,6 +278,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
+    driveWasEmpty = true;
     if (noDisk.Ask(InsertPrompt(drive)) == Answer::Cancel) {
       LogStoppedAfterTrack(-1, false);
       return false;
@@ -278,7 +286,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
   }
 
   ReportDiskStarted(tracks, true);
-  LineRecovery recovery(link, drive, options.lineRetries, true);
+  LineRecovery recovery(link, drive, options.lineRetries, true, options.reconnectPauseMillis);
   if (options.fromTrack > 0) LogPrint("トラック %d から書き戻します.\n", options.fromTrack);
   for (int t = options.fromTrack; t < tracks; ++t) {
     ReportTrackStarted(t);

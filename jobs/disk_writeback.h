@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "jobs/line_recovery.h"
 #include "jobs/track_layout.h"
 
 namespace rz {
@@ -14,6 +15,12 @@ class PeerLink;
 struct WritebackOptions {
   int fromTrack = 0;    // the first track written; those before it are left as they are
   int lineRetries = 0;  // attempts a track may take after a line failure (0-9)
+  int reconnectPauseMillis = kReconnectPauseMillis;  // see LineRecovery
+  // The floppy counts only when the drive was found empty first: with answers given
+  // in advance nobody changes floppies, and one that is in the drive at once is the
+  // one just written. Otherwise nothing is written and `floppyNotChanged` is set.
+  bool newFloppyOnly = false;
+  bool* floppyNotChanged = nullptr;
 };
 
 // Writes the disk at the file's base offset back to the floppy in `drive`, from track

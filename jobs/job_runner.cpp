@@ -53,12 +53,11 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device);
   if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device);
 
-  if (!CheckBatchBeforeConnecting(s)) return false;
+  if (!CheckBatchBeforeConnecting(s) || !CheckResumeBeforeConnecting(s)) return false;
   link = std::make_unique<PeerLink>();
-  const int code = link->Connect(port, rate, s.fast, s.device);
+  const int code = ConnectWithRetries(*link, port, rate, s.fast, s.device, s.lineRetries, s.reconnectPauseMillis);
   if (code != 0) {
-    LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
-    if (!link->port.openFailure().empty()) LogPrint("%s\n", link->port.openFailure().c_str());
+    link->LogConnectFailure(code);
     return false;
   }
 
@@ -95,9 +94,9 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     file = std::make_unique<FileIO>();
     if (!OpenForReception(s.imageFile, *file) || !PlaceAtAppendPosition(*file)) return false;
     link->readRetries = s.readRetries;
-    ok = ReceiveDiskForJob(*link, s, *file);
-    const std::string name = s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis;
-    if (ok && !WriteDiskLabelBytes(*file, name, s.protect)) {
+    DiskLabel label{s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis, s.protect};
+    ok = ReceiveDiskForJob(*link, s, *file, label);
+    if (ok && !WriteDiskLabelBytes(*file, label.name, label.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }

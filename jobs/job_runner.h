@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "jobs/line_recovery.h"
+
 namespace rz {
 
 // Operation modes.
@@ -41,6 +43,9 @@ struct JobSettings {
   int lineRetries = 0;    // modes 2, 3: attempts a track may take after a line failure (0-9)
   bool resume = false;    // mode 2: continue the unfinished last disk of the file
   int fromTrack = 0;      // mode 3: the first track written
+  // With lineRetries: the wait before each further attempt to reach the client once a
+  // new connection failed (tests shorten it).
+  int reconnectPauseMillis = kReconnectPauseMillis;
 };
 
 // What the job achieved, for front ends that need an exit status.

@@ -1,7 +1,9 @@
 #include "jobs/line_recovery.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "image/media_codes.h"
 #include "jobs/log_bridge.h"
@@ -31,21 +33,31 @@ bool IsRecoverableLineFailure(int code) {
 }
 
 void WaitForQuietLine(PeerLink& link, int quietMillis) {
-  if (!link.port.IsOpen()) return;
-  // The read that ends the wait runs out of time on purpose: not a failure to report.
-  const bool verbose = verboseOn.exchange(false);
-  link.port.SetReadTimeout(quietMillis);
-  const auto limit = std::chrono::steady_clock::now() + kMostQuietWait;
-  uint8_t byte = 0;
-  while (!StopRequested() && std::chrono::steady_clock::now() < limit && link.port.Read(&byte, 1) == 0) {
-  }
-  link.port.SetReadTimeout(kConnectedReadConstant);
-  verboseOn = verbose;
-  link.pushedBack = -1;
+  link.DrainUntilQuiet(quietMillis, static_cast<int>(std::chrono::milliseconds(kMostQuietWait).count()),
+                       kConnectedReadConstant);
 }
 
-LineRecovery::LineRecovery(PeerLink& link, int drive, int retries, bool writing)
-    : link_(link), drive_(drive), retries_(retries), writing_(writing) {}
+void PauseUnlessStopped(int millis) {
+  constexpr int kStepMillis = 20;
+  for (int waited = 0; waited < millis && !StopRequested(); waited += kStepMillis)
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(kStepMillis, millis - waited)));
+}
+
+int ConnectWithRetries(PeerLink& link, int port, int rate, bool fast, const std::string& device, int retries,
+                       int reconnectPauseMillis) {
+  int code = link.Connect(port, rate, fast, device);
+  for (int attempt = 1; code != kLinkOk && attempt <= retries && IsRecoverableLineFailure(code) && !StopRequested();
+       ++attempt) {
+    LogPrint("接続時の回線エラー(%d), 接続し直します(%d/%d).\n", code, attempt, retries);
+    PauseUnlessStopped(reconnectPauseMillis);
+    if (StopRequested()) break;
+    code = link.Reconnect();
+  }
+  return code;
+}
+
+LineRecovery::LineRecovery(PeerLink& link, int drive, int retries, bool writing, int reconnectPauseMillis)
+    : link_(link), drive_(drive), retries_(retries), writing_(writing), reconnectPauseMillis_(reconnectPauseMillis) {}
 
 bool LineRecovery::MediaAgain() {
   const uint8_t wanted = static_cast<uint8_t>(writing_ ? link_.mediaCode + kMediaWriteFlag : link_.mediaCode);
@@ -67,38 +79,61 @@ bool LineRecovery::MediaAgain() {
 
 bool LineRecovery::Recover(int t, const BackToTrack& back) {
   int code = LastLinkFailure();
+  bool reconnectFailed = false;  // the last attempt could not greet the client
   for (;;) {
-    if (retries_ == 0 || mediaLost_ || StopRequested() || !IsRecoverableLineFailure(code) || failures_ >= retries_)
-      return false;
+    // A device that could not be opened again counts as the line's failure here: an
+    // adapter pulled out comes back after a while.
+    const bool recoverable = IsRecoverableLineFailure(code) || (reconnectFailed && code == kLinkPortFailed);
+    if (retries_ == 0 || mediaLost_ || StopRequested() || !recoverable || failures_ >= retries_) return false;
     ++failures_;
     EndOpenLine();
-    const bool wholePacket = code == kLinkCrcMismatch || code == kLinkBlockRejected;
-    WaitForQuietLine(link_, wholePacket && failures_ == 1 ? kShortQuietMillis : kLongQuietMillis);
-    if (StopRequested()) return false;
-    if (link_.connected) {
-      link_.port.SetReadTimeout(kQuickReadConstant);
-      const bool again = back(true);
-      link_.port.SetReadTimeout(kConnectedReadConstant);
-      if (again) {
-        ++tally_.requests;
-        LogPrint("Track %3d: 回線エラー(%d), トラックを要求し直しました(%d/%d).\n", t, code, failures_, retries_);
-        return true;
+    if (reconnectFailed) {
+      // Nothing is open to wait on: the device or the client gets its time to come back.
+      PauseUnlessStopped(reconnectPauseMillis_);
+      if (StopRequested()) return false;
+    } else {
+      const bool wholePacket = code == kLinkCrcMismatch || code == kLinkBlockRejected;
+      WaitForQuietLine(link_, wholePacket && failures_ == 1 ? kShortQuietMillis : kLongQuietMillis);
+      if (StopRequested()) return false;
+      if (link_.connected) {
+        link_.port.SetReadTimeout(kQuickReadConstant);
+        const bool again = back(true);
+        link_.port.SetReadTimeout(kConnectedReadConstant);
+        if (again) {
+          ++tally_.requests;
+          if (t == kBeforeMedia) {
+            LogPrint("回線エラー(%d), 読み込みの開始を要求し直しました(%d/%d).\n", code, failures_, retries_);
+          } else {
+            LogPrint("Track %3d: 回線エラー(%d), トラックを要求し直しました(%d/%d).\n", t, code, failures_, retries_);
+          }
+          return true;
+        }
+        EndOpenLine();
+        if (StopRequested()) return false;
       }
-      EndOpenLine();
+      // The client did not answer: it may have started afresh or lost the line for a
+      // while. What it still sends belongs to the old conversation.
+      WaitForQuietLine(link_, kLongQuietMillis);
       if (StopRequested()) return false;
     }
-    // The client did not answer: it may have started afresh or lost the line for a
-    // while. What it still sends belongs to the old conversation.
-    WaitForQuietLine(link_, kLongQuietMillis);
-    if (StopRequested()) return false;
+    // The device is opened anew for every handshake.
     const int connected = link_.Reconnect();
-    if (connected == 0 && MediaAgain() && back(false)) {
+    if (connected == 0 && (t == kBeforeMedia || MediaAgain()) && back(false)) {
       ++tally_.handshakes;
-      LogPrint("Track %3d: 回線エラー(%d), 接続し直して続けました(%d/%d).\n", t, code, failures_, retries_);
+      if (t == kBeforeMedia) {
+        LogPrint("回線エラー(%d), 接続し直して読み込みを始めました(%d/%d).\n", code, failures_, retries_);
+      } else {
+        LogPrint("Track %3d: 回線エラー(%d), 接続し直して続けました(%d/%d).\n", t, code, failures_, retries_);
+      }
       return true;
     }
     EndOpenLine();
-    LogPrint("Track %3d: 回線エラー(%d), 接続し直せませんでした(%d/%d).\n", t, code, failures_, retries_);
+    if (t == kBeforeMedia) {
+      LogPrint("回線エラー(%d), 接続し直せませんでした(%d/%d).\n", code, failures_, retries_);
+    } else {
+      LogPrint("Track %3d: 回線エラー(%d), 接続し直せませんでした(%d/%d).\n", t, code, failures_, retries_);
+    }
+    reconnectFailed = connected != 0;
     code = connected != 0 ? connected : LastLinkFailure();
     // A handshake that failed on the line leaves the port closed; the next attempt
     // opens it again.

@@ -11,7 +11,41 @@ namespace rz {
 namespace {
 
 constexpr char kMagic[] = "rudazezu2-resume";
-constexpr int kVersion = 1;
+// Version 2 adds the disk's label; version 1 journals are still read.
+constexpr int kVersion = 2;
+constexpr int kOldestVersion = 1;
+constexpr size_t kMostNameBytes = 16;
+
+// The name's bytes in hex ("-" when empty): any byte may be in it, blanks included.
+std::string HexOf(const std::string& bytes) {
+  if (bytes.empty()) return "-";
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0x0F];
+  }
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool BytesOfHex(const std::string& hex, std::string& bytes) {
+  bytes.clear();
+  if (hex == "-") return true;
+  if (hex.size() % 2 != 0 || hex.size() / 2 > kMostNameBytes) return false;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
 constexpr int kMostTracks = 164;
 
 }  // namespace
@@ -32,7 +66,9 @@ bool WriteJournal(const std::string& path, const ResumeJournal& j) {
   for (uint32_t e : j.trackTable) text << ' ' << e;
   text << "\nreads";
   for (uint8_t r : j.trackReads) text << ' ' << static_cast<int>(r);
-  text << '\n';
+  text << '\n'
+       << "name " << HexOf(j.diskName.substr(0, kMostNameBytes)) << '\n'
+       << "protect " << (j.protect ? 1 : 0) << '\n';
   const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -60,7 +96,7 @@ bool ReadJournal(const std::string& path, ResumeJournal& j, std::string& why) {
   std::string magic;
   int version = 0;
   in >> magic >> version;
-  bool ok = magic == kMagic && version == kVersion;
+  bool ok = magic == kMagic && version >= kOldestVersion && version <= kVersion;
   std::string key;
   auto expect = [&](const char* name) {
     if (!ok) return false;
@@ -88,6 +124,15 @@ bool ReadJournal(const std::string& path, ResumeJournal& j, std::string& why) {
       in >> v;
       r = static_cast<uint8_t>(v);
     }
+  }
+  if (version >= 2) {
+    std::string hex;
+    int protect = -1;
+    if (expect("name")) in >> hex;
+    if (expect("protect")) in >> protect;
+    ok = ok && !in.fail() && BytesOfHex(hex, j.diskName) && (protect == 0 || protect == 1);
+    j.protect = protect == 1;
+    j.hasLabel = ok;
   }
   ok = ok && !in.fail();
   if (!ok) why = "unreadable";

@@ -18,6 +18,10 @@ struct ResumeJournal {
   uint32_t crc = 0;        // CRC-32 of the disk's bytes [0, end) as written
   std::vector<uint32_t> trackTable;  // entries of the complete tracks (0: unformatted)
   std::vector<uint8_t> trackReads;   // reads each complete track took
+  // The label the disk gets once complete; journals of older versions have none.
+  bool hasLabel = false;
+  std::string diskName;    // Shift-JIS bytes, at most 16
+  bool protect = false;
 };
 
 // The journal's name beside the image.

@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "jobs/log_bridge.h"
 #include "link/peer_link.h"
 
@@ -11,6 +13,14 @@ constexpr int kHandshakeReadConstant = 1000;
 constexpr int kConnectedReadConstant = 10000;
 // Replies at twice the base rate are only possible from this base rate.
 constexpr int kFastBaseRate = 19200;
+// Before the hello command the line must have been quiet this long: a client still
+// sending the reply to a job that was ended (killed, say) does not listen, and its
+// bytes would be taken for the answer. Between the packets of one reply the client
+// pauses far less than this.
+constexpr int kHelloQuietMillis = 200;
+// The longest reply takes about ten seconds at 19200 bit/s (16 KB, 10 bits a byte,
+// 8 bits in 7); a line busy for longer is not waited for.
+constexpr int kMostHelloDrainMillis = 12000;
 
 int Bit(int mask, int bit) { return (mask >> bit) & 1; }
 
@@ -26,7 +36,7 @@ int PeerLink::Connect(int portNumber, int rate, bool fastRequested, const std::s
   if (port.Open(portNumber, rate, device) != sio::kOpened) {
     result = kLinkPortFailed;
   } else {
-    port.SetReadTimeout(kHandshakeReadConstant);
+    DrainUntilQuiet(kHelloQuietMillis, kMostHelloDrainMillis, kHandshakeReadConstant);
     const uint8_t hello = CMD_HELLO;
     result = SendPacket(&hello, 1, true, false);
     if (result == kLinkOk) {
@@ -59,6 +69,31 @@ int PeerLink::Connect(int portNumber, int rate, bool fastRequested, const std::s
   }
   fastReceive = result == kLinkOk && fastRequested && clientInfo.variableRate != 0 && rate == kFastBaseRate;
   return result;
+}
+
+void PeerLink::DrainUntilQuiet(int quietMillis, int mostMillis, int afterMillis) {
+  if (!port.IsOpen()) return;
+  // The read that ends the wait runs out of time on purpose: not a failure to report.
+  const bool verbose = verboseOn.exchange(false);
+  port.SetReadTimeout(quietMillis);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(mostMillis);
+  uint8_t byte = 0;
+  while (!StopRequested() && std::chrono::steady_clock::now() < limit && port.Read(&byte, 1) == 0) {
+  }
+  port.SetReadTimeout(afterMillis);
+  verboseOn = verbose;
+  pushedBack = -1;
+}
+
+void PeerLink::LogConnectFailure(int code) const {
+  if (code == kLinkLineFailure && !StopRequested()) {
+    // The device opened (else the code is that of the port): nobody answered on it.
+    LogPrint("88 側から応答がありません(%d). 通信デバイス %s は開けましたが, 接続の要求に答えがありません. 88 側でプログラムが動いているか, ケーブルと通信速度を確かめてください.\n",
+             code, port.devicePath().c_str());
+    return;
+  }
+  LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
+  if (code == kLinkPortFailed && !port.openFailure().empty()) LogPrint("%s\n", port.openFailure().c_str());
 }
 
 int PeerLink::Reconnect() { return Connect(connectPort_, baseRate, connectFast_, connectDevice_); }

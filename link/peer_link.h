@@ -31,6 +31,13 @@ class PeerLink {
   // job would begin, for a conversation after one that ended with CMD_END.
   int Reconnect();
   int Disconnect();
+  // Logs why Connect gave `code`: a device that cannot be opened (with the reason),
+  // a client that did not answer on a device that opened, or the other failures.
+  void LogConnectFailure(int code) const;
+  // Reads and drops what arrives until the line has been quiet for `quietMillis`, at
+  // most for `mostMillis` (a stop request ends it too); leaves the read time constant
+  // at `afterMillis`.
+  void DrainUntilQuiet(int quietMillis, int mostMillis, int afterMillis);
 
   // --- framing ---
   // 0 or a link error code. A command waits for its acknowledgement (three attempts).

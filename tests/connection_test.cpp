@@ -223,7 +223,17 @@ TEST_F(ConnectionTest, FramingTroubleClosesThePortAndKeepsItsCode) {
 TEST_F(ConnectionTest, SilentClientGivesLineFailureWithThePortClosed) {
   link.sequence = 100;
   const auto begin = std::chrono::steady_clock::now();
-  EXPECT_EQ(link.Connect(1, 19200, true, pty.slavePath()), kLinkLineFailure);
+  const int code = link.Connect(1, 19200, true, pty.slavePath());
+  EXPECT_EQ(code, kLinkLineFailure);
+  {
+    // Said as a client that does not answer on a device that opened, not as a device
+    // that cannot be opened.
+    test::RecordingReceiver log;
+    link.LogConnectFailure(code);
+    EXPECT_EQ(log.Lines(), Lines({"88 側から応答がありません(-2). 通信デバイス " + pty.slavePath() +
+                                  " は開けましたが, 接続の要求に答えがありません. 88 側でプログラムが動いているか, "
+                                  "ケーブルと通信速度を確かめてください."}));
+  }
   // Three attempts, each waiting through three read time-outs of the handshake.
   EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(9 * 1000));
   EXPECT_FALSE(link.port.IsOpen());
@@ -238,6 +248,29 @@ TEST_F(ConnectionTest, SilentClientGivesLineFailureWithThePortClosed) {
     }
     return all;
   }());
+}
+
+// Just after a job was ended the client may still be sending what it was asked for,
+// without listening: the hello waits until the line has fallen quiet.
+TEST_F(ConnectionTest, TheHelloWaitsUntilAClientStillSendingFallsQuiet) {
+  link.sequence = 200;
+  std::thread client([this] {
+    // The rest of an old conversation: packets of sequence 7, one every 30 ms.
+    for (int k = 0; k < 20; ++k) {
+      pty.Send(LinePacket('#', 7, Bytes(40, static_cast<uint8_t>(k))));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    // Only now does the client listen; it answers the first hello it reads.
+    const auto hello = ParseLinePacket(pty.Receive(linktest::LineSize(1)));
+    if (!hello || hello->payload != Bytes{CMD_HELLO}) return;
+    pty.Send(Ack(hello->sequence));
+    pty.Send(LinePacket('#', hello->sequence, {0x02, 0x06, 0x01, 0x0F, 0x01}));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the old bytes are under way
+  const int code = link.Connect(1, 19200, false, pty.slavePath());
+  client.join();
+  EXPECT_EQ(code, kLinkOk);
+  EXPECT_EQ(link.sequence, 201);  // one hello was enough
 }
 
 TEST_F(ConnectionTest, DisconnectAndDestructionLetThePortGo) {

@@ -342,6 +342,7 @@ TEST_F(DiskSetTest, EachDiskOfTheRangeGoesToAFloppyOfItsOwn) {
   o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
   o.laterDisks = {sim::VirtualClient::BlankDisk(0), sim::VirtualClient::BlankDisk(0)};
   o.changeFloppies = true;
+  o.drives[0].insertAfterPrompts = 1;  // a changer takes a moment: the drive is empty first
   StartSim(o);
   log_.SetAnswersAutomatically(true);
   log_.SetFallbackAnswer(Answer::Ok);
@@ -352,9 +353,26 @@ TEST_F(DiskSetTest, EachDiskOfTheRangeGoesToAFloppyOfItsOwn) {
   ASSERT_EQ(floppies.size(), 3u);
   for (int k = 1; k <= 3; ++k)
     EXPECT_EQ(Body(floppies[static_cast<size_t>(k - 1)]), Body(FloppyOf(k))) << "floppy " << k;
-  EXPECT_EQ(log_.Count("PC88 のドライブ 1 に新しいディスクを入れてキーを押してください."), 3);
+  // Each floppy: its prompt, and the prompt again after the drive's one empty report.
+  EXPECT_EQ(log_.Count("PC88 のドライブ 1 に新しいディスクを入れてキーを押してください."), 6);
   EXPECT_TRUE(log_.Contains("ディスク 3 (3 / 3 枚目) を書き戻します.")) << log_.Transcript();
   EXPECT_TRUE(log_.Contains("書き戻しを終了します (3 / 3 枚).")) << log_.Transcript();
+}
+
+// With answers given in advance and no changer, the floppy written first stays in the
+// drive: the next disk of the range must not be written over it.
+TEST_F(DiskSetTest, AnswersGivenInAdvanceWriteNoDiskOverTheFloppyJustWritten) {
+  const std::string file = ThreeDiskFile();
+  sim::SimOptions o = test::SampleSimOptions();
+  o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
+  StartSim(o);
+  log_.SetAnswersAutomatically(true);
+  log_.SetFallbackAnswer(Answer::Ok);
+  EXPECT_EQ(RunJob(WriteSet(file, "1-3")), JobOutcome::Failed) << log_.Transcript();
+  EXPECT_EQ(Body(sim().DiskImage(0)), Body(FloppyOf(1)));
+  EXPECT_TRUE(log_.Contains("PC88 のドライブ 1 のディスクが入れ替えられていないため書き戻しを終了します")) << log_.Transcript();
+  EXPECT_TRUE(log_.Contains("書き戻しを終了します (1 / 3 枚).")) << log_.Transcript();
+  EXPECT_FALSE(log_.Contains("ディスク 3 (3 / 3 枚目) を書き戻します.")) << log_.Transcript();
 }
 
 // A floppy refused as usual (write-protected here) leaves the choice to the user: OK

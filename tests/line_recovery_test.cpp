@@ -5,16 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "image/d88.h"
 #include "support/cli_process.h"
 #include "support/d88_builder.h"
+#include "support/recording_receiver.h"
 #include "support/sim_fixture.h"
+#include "jobs/job_runner.h"
+#include "jobs/log_bridge.h"
 
 namespace rz::test {
 namespace {
@@ -123,6 +130,103 @@ INSTANTIATE_TEST_SUITE_P(
                                 "回線エラーからの回復 1 回(要求し直し 0, 接続し直し 1).\n"}),
     [](const ::testing::TestParamInfo<FaultCase>& p) { return p.param.name; });
 
+// A failure at the start of a read (the handshake, the media request, the start of
+// the track sequence) is got past as one at a track is.
+struct StartFault {
+  std::string name;
+  sim::FaultKind kind;
+  int command;   // 1 hello, 2 media, 3 read start
+};
+
+class FaultAtTheStart : public LineRecoveryTest, public ::testing::WithParamInterface<StartFault> {};
+
+TEST_P(FaultAtTheStart, AReadEndsWithTheCleanDisk) {
+  const StartFault& c = GetParam();
+  TempFolder dir;
+  const std::vector<uint8_t> want = CleanRead(FullDisk(), dir);
+  sim::SimOptions o = SampleSimOptions();
+  o.drives[0].disk = FullDisk();
+  sim::Fault fault{c.kind, c.command};
+  fault.millis = 2000;
+  o.faults = {fault};
+  StartSim(o);
+  RecordingReceiver log;
+  JobSettings s;
+  s.mode = kModeReceiveDisk;
+  s.imageFile = dir.File("start.d88");
+  s.device = device();
+  s.diskField = "X";
+  s.lineRetries = 2;
+  s.reconnectPauseMillis = 50;
+  ASSERT_EQ(RunJob(s), JobOutcome::Done) << log.Transcript();
+  EXPECT_EQ(ReadBytes(dir.File("start.d88")), want);
+  EXPECT_TRUE(log.Contains("回線エラー(")) << log.Transcript();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FaultAtTheStart,
+    ::testing::Values(StartFault{"RestartAtTheHandshake", sim::FaultKind::Restart, 1},
+                      StartFault{"MuteAtTheMediaRequest", sim::FaultKind::Mute, 2},
+                      StartFault{"RestartAtTheReadStart", sim::FaultKind::Restart, 3}),
+    [](const ::testing::TestParamInfo<StartFault>& p) { return p.param.name; });
+
+// The device goes away with the client (a cable pulled out, a client program ended)
+// and comes back on the same path while the job tries to reconnect: every attempt the
+// line retries allow is made, each opening the device anew.
+class RestartingReceiver : public RecordingReceiver {
+ public:
+  explicit RestartingReceiver(std::function<void()> restart) : restart_(std::move(restart)) {}
+  void Deliver(LogKind kind, const std::string& text) override {
+    RecordingReceiver::Deliver(kind, text);
+    // After the first failed attempt, the client is back before the second one.
+    if (text.find("接続し直せませんでした(1/3)") != std::string::npos && restart_) std::exchange(restart_, nullptr)();
+  }
+
+ private:
+  std::function<void()> restart_;
+};
+
+TEST_F(LineRecoveryTest, EveryReconnectionAttemptIsMadeUntilTheClientIsBack) {
+  for (bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "write-back" : "read");
+    TempFolder dir;
+    const std::string link = dir.File("tty");
+    sim::SimOptions o = SampleSimOptions();
+    o.drives[0].disk = writing ? sim::VirtualClient::BlankDisk(0) : FullDisk();
+    sim::SimOptions gone = o;
+    gone.faults = {{sim::FaultKind::HangUp, (writing ? kWriteCommandOfTrack0 : kReadCommandOfTrack0) + 20}};
+    StartSim(gone);
+    ASSERT_EQ(::symlink(device().c_str(), link.c_str()), 0);
+    RestartingReceiver log([&] {
+      StartSim(o);
+      std::remove(link.c_str());
+      ASSERT_EQ(::symlink(device().c_str(), link.c_str()), 0);
+    });
+    JobSettings s;
+    s.mode = writing ? kModeSendDisk : kModeReceiveDisk;
+    s.imageFile = dir.File("d.d88");
+    if (writing) WriteBytes(s.imageFile, FullDisk());
+    s.diskField = writing ? "1" : "X";
+    s.device = link;
+    s.lineRetries = 3;
+    s.reconnectPauseMillis = 50;
+    log.SetFallbackAnswer(Answer::Ok);
+    ASSERT_EQ(RunJob(s), JobOutcome::Done) << log.Transcript();
+    EXPECT_TRUE(log.Contains("Track  20: 回線エラー(-1), 接続し直して続けました(2/3).")) << log.Transcript();
+    if (writing) {
+      const std::vector<int> tracks = sim().stats().tracksWritten;
+      ASSERT_FALSE(tracks.empty());
+      EXPECT_EQ(tracks.front(), 20);
+      EXPECT_EQ(tracks.back(), kTracks2D - 1);
+    } else {
+      EXPECT_EQ(sim().stats().tracksRead.front(), 20);
+      const std::vector<uint8_t> file = ReadBytes(s.imageFile);
+      ASSERT_GE(file.size(), 688u);
+      EXPECT_NE(GetLe32(file.data() + kDiskSizeOffset), kUnfinishedDiskMarker);
+    }
+  }
+}
+
 // A damaged acknowledgement of a track request: the framing sends the request again
 // while the client, which took the first one, still waits for the PC's switch to the
 // fast rate; its late answers must not be taken for those of what the recovery sends.
@@ -193,6 +297,9 @@ TEST_F(LineRecoveryTest, AResumedReadEqualsAnUninterruptedOneAndAsksForNoEarlier
 struct RefusedResume {
   std::string name;
   std::string message;
+  std::string situation;            // the name of the situation when it differs from `name`
+  std::vector<std::string> extra;   // further options of the refused reading
+  const std::string& what() const { return situation.empty() ? name : situation; }
 };
 
 class ResumeRefusal : public LineRecoveryTest, public ::testing::WithParamInterface<RefusedResume> {};
@@ -206,7 +313,8 @@ TEST_P(ResumeRefusal, WritesNothing) {
   o.faults = {{sim::FaultKind::HangUp, kReadCommandOfTrack0 + 40}};
   StartSim(o);
   std::vector<std::string> args = {"read", "part.d88", "--device", "", "--no-map", "--resume"};
-  if (c.name == "CompleteLastDisk") {
+  args.insert(args.end(), c.extra.begin(), c.extra.end());
+  if (c.what() == "CompleteLastDisk") {
     o.faults.clear();
     StartSim(o);
     ASSERT_EQ(RunCli({"read", "part.d88", "--device", device(), "--no-map"}, dir.path()).exitCode, 0);
@@ -214,17 +322,17 @@ TEST_P(ResumeRefusal, WritesNothing) {
     ReadUntilTrack40(device(), dir, "part.d88");
   }
   o.faults.clear();
-  if (c.name == "OtherMediaInTheDrive") o.drives[0].disk = FullDisk(0x10);
-  if (c.name == "EditedSince") {
+  if (c.what() == "OtherMediaInTheDrive") o.drives[0].disk = FullDisk(0x10);
+  if (c.what() == "EditedSince") {
     std::vector<uint8_t> bytes = ReadBytes(dir.File("part.d88"));
     bytes[1000] ^= 0x01;
     WriteBytes(dir.File("part.d88"), bytes);
   }
-  if (c.name == "OtherDrive") {
+  if (c.what() == "OtherDrive") {
     o.drives[1].disk = FullDisk();
     args.insert(args.end(), {"--drive", "2"});
   }
-  if (c.name == "NoJournal") std::remove(dir.File("part.d88.resume").c_str());
+  if (c.what() == "NoJournal") std::remove(dir.File("part.d88.resume").c_str());
   const std::vector<uint8_t> before = ReadBytes(dir.File("part.d88"));
   StartSim(o);
   args[3] = device();
@@ -242,8 +350,112 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedResume{"OtherMediaInTheDrive", "と種類が違います. 何も書き込みません.\n"},
         RefusedResume{"EditedSince", "続きの記録が最後のディスクと合いません(ディスクが記録の後で書き換えられています). 何も書き込みません.\n"},
         RefusedResume{"OtherDrive", "続きの記録が最後のディスクと合いません(ドライブが違います). 何も書き込みません.\n"},
-        RefusedResume{"NoJournal", "がないため, 続きから読み込めません. 何も書き込みません.\n"}),
+        RefusedResume{"NoJournal", "がないため, 続きから読み込めません. 何も書き込みません.\n"},
+        RefusedResume{"OtherMediaAsked", "続きの記録が最後のディスクと合いません(メディアの種類が違います). 何も書き込みません.\n",
+                      "Interrupted", {"--media", "2dd"}},
+        // The reason inside the line is English too.
+        RefusedResume{"EditedSinceInEnglish", "(the disk has been changed since the journal was written). Nothing",
+                      "EditedSince", {"--lang", "en"}},
+        RefusedResume{"OtherDriveInEnglish", "(another drive). Nothing", "OtherDrive", {"--lang", "en"}},
+        RefusedResume{"OtherMediaAskedInEnglish", "(another media type). Nothing", "Interrupted",
+                      {"--media", "2dd", "--lang", "en"}}),
     [](const ::testing::TestParamInfo<RefusedResume>& p) { return p.param.name; });
+
+// The label an interrupted reading was to give its disk comes back with the resume.
+struct LabelCase {
+  std::string name;
+  std::vector<std::string> first;   // options of the interrupted reading
+  std::vector<std::string> resume;  // options of the resume
+  bool oldJournal;                  // the journal as older versions wrote it (no label)
+  int exitCode;
+  std::string diskName;             // the finished disk's name
+  uint8_t protect;
+  std::string message;
+};
+
+class ResumedLabel : public LineRecoveryTest, public ::testing::WithParamInterface<LabelCase> {};
+
+TEST_P(ResumedLabel, IsTheOneTheReadingBeganWith) {
+  const LabelCase& c = GetParam();
+  TempFolder dir;
+  sim::SimOptions o = SampleSimOptions();
+  o.drives[0].disk = FullDisk();
+  o.faults = {{sim::FaultKind::HangUp, kReadCommandOfTrack0 + 40}};
+  StartSim(o);
+  std::vector<std::string> args = {"read", "part.d88", "--device", device(), "--no-map"};
+  args.insert(args.end(), c.first.begin(), c.first.end());
+  ASSERT_EQ(RunCli(args, dir.path()).exitCode, 1);
+  if (c.oldJournal) {
+    const std::vector<uint8_t> journal = ReadBytes(dir.File("part.d88.resume"));
+    std::string text;
+    size_t start = 0;
+    const std::string all(journal.begin(), journal.end());
+    for (size_t end = all.find('\n'); end != std::string::npos; start = end + 1, end = all.find('\n', start)) {
+      const std::string line = all.substr(start, end - start);
+      if (line.rfind("name ", 0) == 0 || line.rfind("protect ", 0) == 0) continue;
+      text += (line.rfind("rudazezu2-resume ", 0) == 0 ? std::string("rudazezu2-resume 1") : line) + "\n";
+    }
+    WriteBytes(dir.File("part.d88.resume"), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  const std::vector<uint8_t> before = ReadBytes(dir.File("part.d88"));
+  o.faults.clear();
+  StartSim(o);
+  args = {"read", "part.d88", "--device", device(), "--no-map", "--resume"};
+  args.insert(args.end(), c.resume.begin(), c.resume.end());
+  const CliResult r = RunCli(args, dir.path());
+  ASSERT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+  if (!c.message.empty()) EXPECT_TRUE(Has(r.out, c.message)) << r.out;
+  const std::vector<uint8_t> file = ReadBytes(dir.File("part.d88"));
+  if (c.exitCode != 0) {
+    EXPECT_EQ(file, before);
+    EXPECT_TRUE(sim().stats().tracksRead.empty());
+    return;
+  }
+  ASSERT_GE(file.size(), 688u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()), strnlen(reinterpret_cast<const char*>(file.data()), 17)),
+            c.diskName);
+  EXPECT_EQ(file[kDiskProtectOffset], c.protect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, ResumedLabel,
+    ::testing::Values(
+        LabelCase{"KeptWhenNoneIsGiven", {"--name", "GAME", "--protect"}, {}, false, 0, "GAME", 0x10, ""},
+        LabelCase{"TheSameNameGiven", {"--name", "GAME"}, {"--name", "GAME"}, false, 0, "GAME", 0x00, ""},
+        LabelCase{"ABatchNameThatFits", {"--name", "C03"}, {"--name", "C{n}"}, false, 0, "C03", 0x00, ""},
+        LabelCase{"AnotherNameRefused", {"--name", "GAME"}, {"--name", "OTHER"}, false, 1, "", 0,
+                  "続きから読み込むディスクの名前は [GAME] です. 指定された名前 [OTHER] とは違うため読み込みません."},
+        LabelCase{"ABatchNameThatDoesNotFitRefused", {"--name", "C03"}, {"--name", "D{n}"}, false, 1, "", 0,
+                  "続きから読み込むディスクの名前は [C03] です. 指定された名前 [D{n}] とは違うため"},
+        LabelCase{"AnOldJournalTakesTheNameGiven", {"--name", "GAME"}, {"--name", "NEW"}, true, 0, "NEW", 0x00, ""},
+        LabelCase{"AnOldJournalRefusesABatchName", {"--name", "C03"}, {"--name", "C{n}"}, true, 1, "", 0,
+                  "続きの記録にディスク名がないため, {n} を含む名前 [C{n}] では続きから読み込めません."}),
+    [](const ::testing::TestParamInfo<LabelCase>& p) { return p.param.name; });
+
+// A resume of a file that is not there, or holds no disk, says so before the line is
+// touched, and makes no file.
+TEST_F(LineRecoveryTest, AResumeWithoutAnUnfinishedDiskSaysWhyTruly) {
+  struct Case {
+    const char* what;
+    bool empty;   // an empty file is there; else none
+    const char* line;
+  } cases[] = {
+      {"no file", false, "nothing.d88 がないため, 続きから読み込むディスクがありません.\n"},
+      {"an empty file", true, "nothing.d88 にはディスクがないため, 続きから読み込むディスクがありません.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    if (c.empty) WriteBytes(dir.File("nothing.d88"), {});
+    StartSim();
+    const CliResult r = RunCli({"read", "nothing.d88", "--device", device(), "--no-map", "--resume"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, c.line)) << r.out;
+    EXPECT_FALSE(Has(r.out, "最後のディスクは読み込みが終わっています")) << r.out;
+    EXPECT_EQ(PathExistsForTest(dir.File("nothing.d88")), c.empty);
+    EXPECT_TRUE(sim().stats().commandCodes.empty());
+  }
+}
 
 TEST_F(LineRecoveryTest, AJournalThatCannotBeWrittenIsSaidOnceAndTheReadGoesOn) {
   TempFolder dir;
