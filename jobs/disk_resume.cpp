@@ -8,6 +8,7 @@
 #include "image/media_codes.h"
 #include "jobs/disk_reception.h"
 #include "jobs/disk_writeback.h"
+#include "jobs/job_files.h"
 #include "jobs/log_bridge.h"
 #include "jobs/resume_journal.h"
 #include "link/peer_link.h"
@@ -88,11 +89,19 @@ bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file) {
   return ReceiveDisk(link, s.drive - 1, journal.mediaCode, file, options);
 }
 
-bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file) {
+bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, int* resumableFrom) {
   WritebackOptions options;
+  options.resumableFrom = resumableFrom;
   options.fromTrack = s.fromTrack;
   options.lineRetries = s.lineRetries;
   return SendDisk(link, s.drive - 1, file, options);
+}
+
+bool HasResumableDisk(const std::string& imageFile) {
+  if (!PathExists(JournalPathFor(imageFile))) return false;
+  FileIO file;
+  if (!file.Open(imageFile, FileIO::ReadOnly)) return false;
+  return ListDisks(file).end == ChainEnd::Unfinished;
 }
 
 }  // namespace rz

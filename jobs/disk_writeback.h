@@ -13,6 +13,7 @@ class PeerLink;
 struct WritebackOptions {
   int fromTrack = 0;    // the first track written; those before it are left as they are
   int lineRetries = 0;  // attempts a track may take after a line failure (0-9)
+  int* resumableFrom = nullptr;  // when given: the track the write-back can go on from, if it ends early
 };
 
 // Writes the disk at the file's base offset back to the floppy in `drive`, from track

@@ -47,11 +47,12 @@ bool NeedsImageFile(int mode) { return mode == kModeReceiveDisk || mode == kMode
 
 // The mode's work once the connection line is logged. The PeerLink and the file live
 // in `link` and `file`, owned by the caller, which closes them before the end signal.
-bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::unique_ptr<FileIO>& file) {
+bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::unique_ptr<FileIO>& file,
+                  JobReport& report) {
   const int port = PortNumberOf(s);
   const int rate = BitRateOf(s);
-  if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device);
-  if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device);
+  if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device, {}, s.uploadFolders);
+  if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device, {}, s.uploadFolders);
 
   if (!CheckBatchBeforeConnecting(s)) return false;
   link = std::make_unique<PeerLink>();
@@ -59,6 +60,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   if (code != 0) {
     LogPrint("通信デバイスの初期化に失敗しました(%d).\n", code);
     if (!link->port.openFailure().empty()) LogPrint("%s\n", link->port.openFailure().c_str());
+    NoteLinkResult(code);  // the front end's summary names it in words
     return false;
   }
 
@@ -101,7 +103,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("指定されたディスクがありません.\n");
       return false;
     }
-    ok = SendDiskForJob(*link, s, *file);
+    ok = SendDiskForJob(*link, s, *file, &report.resumableTrack);
     if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
     if (ok && !s.reportFile.empty()) ok = WriteTransferReport(s.reportFile, s.imageFile, *file, DiskNumberOf(s), {});
     file.reset();
@@ -115,8 +117,11 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
 
 }  // namespace
 
-JobOutcome RunJob(const JobSettings& settings) {
+JobOutcome RunJob(const JobSettings& settings, JobReport* report) {
   const JobSettings s = settings;
+  JobReport unused;
+  JobReport& r = report ? *report : unused;
+  r = JobReport{};
   verboseOn = s.verbose;
   ClearLineDiagnosis();
   ClearLinkFailure();
@@ -132,7 +137,7 @@ JobOutcome RunJob(const JobSettings& settings) {
       // No such mode: nothing to connect for.
     } else {
       LogPrint("通信ポート %d, %d bps で接続します.\n\n", PortNumberOf(s), BitRateOf(s));
-      ok = RunOperation(s, link, file);
+      ok = RunOperation(s, link, file, r);
     }
     // The file first, then the port, so that the end signal finds both free.
     file.reset();

@@ -41,6 +41,16 @@ struct JobSettings {
   int lineRetries = 0;    // modes 2, 3: attempts a track may take after a line failure (0-9)
   bool resume = false;    // mode 2: continue the unfinished last disk of the file
   int fromTrack = 0;      // mode 3: the first track written
+  // Modes 0, 4: where the BASIC file is looked for, in order (an empty entry is the
+  // current folder); none: the current folder only.
+  std::vector<std::string> uploadFolders;
+};
+
+// What a job leaves for its front end besides the log.
+struct JobReport {
+  // Mode 3: the track a write-back that ended early can go on from (as fromTrack);
+  // -1 when there is none to offer.
+  int resumableTrack = -1;
 };
 
 // What the job achieved, for front ends that need an exit status.
@@ -58,6 +68,6 @@ int DiskNumberOf(const JobSettings& s);  // the disk field read as a decimal int
 
 // Runs the job on the calling thread (the front end's worker thread) and ends it
 // with the end signal of the log bridge.
-JobOutcome RunJob(const JobSettings& settings);
+JobOutcome RunJob(const JobSettings& settings, JobReport* report = nullptr);
 
 }  // namespace rz
