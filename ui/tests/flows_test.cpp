@@ -238,8 +238,8 @@ void FlowsTest::stoppedWritebackOffersItsTrack() {
   WindowSession s;
   sim::SimOptions options;
   options.drives[1].disk = sim::VirtualClient::SampleDisk();
-  // Commands: hello, media, then one per track: the 8th, track 5, is refused.
-  options.faults = {{sim::FaultKind::RefuseCommand, 8, 0, 1}};
+  // A track write refused three times over ends the write-back with a protocol error.
+  options.faults = {{sim::FaultKind::RefuseCommand, 8, 0, 3}};
   auto two = sim::VirtualClient::SampleDisk();
   const auto second = sim::VirtualClient::SampleDisk();
   two.insert(two.end(), second.begin(), second.end());
@@ -250,7 +250,7 @@ void FlowsTest::stoppedWritebackOffersItsTrack() {
   QVERIFY(RunAndWait(s.form()));
   const QStringList first = s.form()->LogLines();
   const QStringList resumable = first.filter(QRegularExpression("^書き戻しはトラック \\d+ から再開できます.$"));
-  QVERIFY2(resumable.size() == 1, qPrintable(first.join('\n')));
+  QVERIFY2(resumable.size() == 1, qPrintable(first.mid(first.size() - 8).join('\n')));
   const int track = resumable.first().section(' ', 1, 1).toInt();
   QVERIFY(track > 0);
   QCOMPARE(first.last(), QString("ディスクイメージの書き戻しは完了しませんでした(回線エラー -4: "
@@ -258,10 +258,11 @@ void FlowsTest::stoppedWritebackOffersItsTrack() {
 
   Edit(s.form(), kIdcDiskField)->setText(disk);
   s.recorder.boxes.clear();
-  s.recorder.ScriptAnswers({QMessageBox::StandardButton(answer)});
+  // The answer to the question; the insert prompt then gets OK.
+  if (expect != "no question") s.recorder.ScriptAnswers({QMessageBox::StandardButton(answer)});
   QSignalSpy ended(s.form(), &MainForm::jobEnded);
   static_cast<QPushButton*>(s.form()->control(kIdcExecute))->click();
-  const QStringList asked = QuestionTexts(s.recorder);
+  const QStringList asked = QuestionTexts(s.recorder).filter("前回の書き戻し");
   if (expect == "no question") {
     QCOMPARE(asked, QStringList{});
   } else {
@@ -275,7 +276,8 @@ void FlowsTest::stoppedWritebackOffersItsTrack() {
   }
   QVERIFY(ended.wait(120000));
   QCOMPARE(s.form()->lastJob().fromTrack, expect == "from" ? track : 0);
-  QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
+  const QStringList after = s.form()->LogLines();
+  QVERIFY2(after.last() == "終了しました。", qPrintable(after.mid(0, 6).join(QChar(10))));
   QCOMPARE(s.form()->LogLines().contains(QString("トラック %1 から書き戻します.").arg(track)), expect == "from");
 }
 
