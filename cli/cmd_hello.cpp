@@ -41,18 +41,6 @@ std::string FastReason(const LinkOptions& link, const HelloResult& r) {
   return "no";
 }
 
-const char* ConnectionFailure(int code) {
-  switch (code) {
-    case -1: return "the port did not open or refused the line settings";
-    case -2: return "no answer from the client (line failure)";
-    case -3: return "the client's version is not accepted";
-    case -4: return "protocol error";
-    case -5: return "CRC mismatch";
-    case -6: return "compressed block rejected";
-    default: return "connection failed";
-  }
-}
-
 }  // namespace
 
 int CmdHello(const std::vector<std::string>& args) {
@@ -101,7 +89,7 @@ int CmdHello(const std::vector<std::string>& args) {
   }
   if (ExitStatusOf(result) == kExitFailed) {
     std::fprintf(stderr, "rudazezu2-cli: hello: cannot connect through %s (code %d: %s)\n",
-                 DeviceLabel(link).c_str(), hello.code, ConnectionFailure(hello.code));
+                 DeviceLabel(link).c_str(), hello.code, LinkErrorWords(hello.code));
     const std::string line = LastLineDiagnosis();
     if (!line.empty()) std::fprintf(stderr, "rudazezu2-cli: %s\n", line.c_str());
     return kExitFailed;

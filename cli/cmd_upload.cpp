@@ -13,7 +13,7 @@ namespace rz::cli {
 
 namespace {
 
-// The folder of this program, where the window keeps pelko2.bas.
+// The folder of this program, where an installed window's files may lie beside it.
 std::string ProgramFolder() {
   char path[4096];
   ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -40,13 +40,9 @@ int RunUpload(const std::string& command, const std::vector<std::string>& args, 
   TerminalReceiver receiver(DetectTerminal(link.yes));
   JobResult result;
   if (file.empty()) {
-    // The window runs the client upload in the program's folder; here the current
-    // folder comes first, and the program's folder is the place looked at next.
-    if (mode == kModeUploadClient && FindFileNoCase(".", defaultName).empty()) {
-      std::string home = ProgramFolder();
-      if (!home.empty() && !FindFileNoCase(home, defaultName).empty() && ::chdir(home.c_str()) != 0)
-        std::fprintf(stderr, "rudazezu2-cli: %s: cannot enter %s\n", command.c_str(), home.c_str());
-    }
+    // The current folder first, then the places the window looks in: the program's
+    // folder and the user's data folder.
+    settings.uploadFolders = UploadSearchFolders({"", ProgramFolder()}, "", false);
     result = RunJobFromTerminal(receiver, settings);
     file = defaultName;
   } else {

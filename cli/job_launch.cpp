@@ -108,16 +108,6 @@ int ExitStatusOf(const JobResult& result) {
   return 1;
 }
 
-const char* LinkErrorWords(int code) {
-  switch (code) {
-    case -2: return "no answer from the client (line failure)";
-    case -4: return "protocol error (the client's reply was not what was expected)";
-    case -5: return "CRC mismatch (a packet arrived damaged)";
-    case -6: return "compressed block rejected (a block from the client could not be decoded)";
-    default: return "link error";
-  }
-}
-
 namespace {
 
 const char* StopCause(int signal) {

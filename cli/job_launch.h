@@ -8,6 +8,7 @@
 #include "cli/options.h"
 #include "cli/terminal_receiver.h"
 #include "jobs/job_runner.h"
+#include "jobs/job_summary.h"
 
 namespace rz::cli {
 
@@ -28,9 +29,6 @@ JobResult RunJobFromTerminal(TerminalReceiver& receiver, const JobSettings& sett
 // 0 done; 128 + the signal when stopped by one (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP);
 // 1 otherwise.
 int ExitStatusOf(const JobResult& result);
-
-// A link error code (-2, -4, -5, -6) in plain words.
-const char* LinkErrorWords(int code);
 
 // The line on stderr after a job that did not do what was asked; `what` names the
 // device and the file involved. A failure that a link error caused names it.

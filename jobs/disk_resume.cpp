@@ -163,4 +163,11 @@ bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, Writebac
   return SendDisk(link, s.drive - 1, file, options);
 }
 
+bool HasResumableDisk(const std::string& imageFile) {
+  if (!PathExists(JournalPathFor(imageFile))) return false;
+  FileIO file;
+  if (!file.Open(imageFile, FileIO::ReadOnly)) return false;
+  return ListDisks(file).end == ChainEnd::Unfinished;
+}
+
 }  // namespace rz

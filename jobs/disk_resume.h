@@ -27,7 +27,13 @@ bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskL
 // last disk unfinished. Logs why not; false then.
 bool CheckResumeBeforeConnecting(const JobSettings& s);
 
-// Mode 3: the write-back with the job's options (`options` gives the rest).
+// Mode 3: the write-back with the job's options (`options` gives the rest; its
+// `resumableFrom`, when given, gets the track a later write-back can go on from when
+// this one ends early).
 bool SendDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, WritebackOptions options = {});
+
+// Whether the last disk of `imageFile` is unfinished and its reading left the note to
+// go on from (a reading without resume would start it again).
+bool HasResumableDisk(const std::string& imageFile);
 
 }  // namespace rz

@@ -183,7 +183,10 @@ namespace {
 
 // The last line of a write-back that ended after some tracks were written: where to
 // go on from.
-void LogResumableFrom(int track) { LogPrint("書き戻しはトラック %d から再開できます.\n", track); }
+void LogResumableFrom(int track, const WritebackOptions& options) {
+  LogPrint("書き戻しはトラック %d から再開できます.\n", track);
+  if (options.resumableFrom != nullptr) *options.resumableFrom = track;
+}
 
 // One track write: the command, its payload, the client's reply. `quick`: only the
 // command's acknowledgement is waited for briefly, the track's writing takes its time.
@@ -298,7 +301,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
       if (count < 0) {
         LogPrint("\n");
         LogPrint("ディスクイメージが壊れています(トラック %d).\n", t);
-        if (t > options.fromTrack) LogResumableFrom(t);
+        if (t > options.fromTrack) LogResumableFrom(t, options);
         return false;
       }
       LogPrint(" %2d sectors", count);
@@ -314,7 +317,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
         // The stop line, when there is one, stays the last: it is what the user did.
         EndOpenLine();
         recovery.LogTally();
-        LogResumableFrom(t);
+        LogResumableFrom(t, options);
         LogStoppedAfterTrack(t - 1, false);
         return false;
       }

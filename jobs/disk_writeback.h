@@ -21,6 +21,7 @@ struct WritebackOptions {
   // one just written. Otherwise nothing is written and `floppyNotChanged` is set.
   bool newFloppyOnly = false;
   bool* floppyNotChanged = nullptr;
+  int* resumableFrom = nullptr;  // when given: the track the write-back can go on from, if it ends early
 };
 
 // Writes the disk at the file's base offset back to the floppy in `drive`, from track

@@ -47,17 +47,19 @@ bool NeedsImageFile(int mode) { return mode == kModeReceiveDisk || mode == kMode
 
 // The mode's work once the connection line is logged. The PeerLink and the file live
 // in `link` and `file`, owned by the caller, which closes them before the end signal.
-bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::unique_ptr<FileIO>& file) {
+bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::unique_ptr<FileIO>& file,
+                  JobReport& report) {
   const int port = PortNumberOf(s);
   const int rate = BitRateOf(s);
-  if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device);
-  if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device);
+  if (s.mode == kModeUploadClient) return UploadClient(port, rate, s.device, {}, s.uploadFolders);
+  if (s.mode == kModeUploadLoader) return UploadLoader(port, rate, s.device, {}, s.uploadFolders);
 
   if (!CheckBatchBeforeConnecting(s) || !CheckResumeBeforeConnecting(s)) return false;
   link = std::make_unique<PeerLink>();
   const int code = ConnectWithRetries(*link, port, rate, s.fast, s.device, s.lineRetries, s.reconnectPauseMillis);
   if (code != 0) {
     link->LogConnectFailure(code);
+    NoteLinkResult(code);  // the front end's summary names it in words
     return false;
   }
 
@@ -116,7 +118,9 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
       LogPrint("指定されたディスクがありません.\n");
       return false;
     }
-    ok = SendDiskForJob(*link, s, *file);
+    WritebackOptions options;
+    options.resumableFrom = &report.resumableTrack;
+    ok = SendDiskForJob(*link, s, *file, options);
     if (ok && s.verify) ok = VerifyWrittenDisk(*link, driveIndex, *file);
     if (ok && !s.reportFile.empty()) ok = WriteTransferReport(s.reportFile, s.imageFile, *file, DiskNumberOf(s), {});
     file.reset();
@@ -130,8 +134,11 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
 
 }  // namespace
 
-JobOutcome RunJob(const JobSettings& settings) {
+JobOutcome RunJob(const JobSettings& settings, JobReport* report) {
   const JobSettings s = settings;
+  JobReport unused;
+  JobReport& r = report ? *report : unused;
+  r = JobReport{};
   verboseOn = s.verbose;
   ClearLineDiagnosis();
   ClearLinkFailure();
@@ -149,7 +156,7 @@ JobOutcome RunJob(const JobSettings& settings) {
       // No such mode: nothing to connect for.
     } else {
       LogPrint("通信ポート %d, %d bps で接続します.\n\n", PortNumberOf(s), BitRateOf(s));
-      ok = RunOperation(s, link, file);
+      ok = RunOperation(s, link, file, r);
     }
     // The file first, then the port, so that the end signal finds both free.
     file.reset();

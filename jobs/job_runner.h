@@ -46,6 +46,16 @@ struct JobSettings {
   // With lineRetries: the wait before each further attempt to reach the client once a
   // new connection failed (tests shorten it).
   int reconnectPauseMillis = kReconnectPauseMillis;
+  // Modes 0, 4: where the BASIC file is looked for, in order (an empty entry is the
+  // current folder); none: the current folder only.
+  std::vector<std::string> uploadFolders;
+};
+
+// What a job leaves for its front end besides the log.
+struct JobReport {
+  // Mode 3: the track a write-back that ended early can go on from (as fromTrack);
+  // -1 when there is none to offer.
+  int resumableTrack = -1;
 };
 
 // What the job achieved, for front ends that need an exit status.
@@ -63,6 +73,6 @@ int DiskNumberOf(const JobSettings& s);  // the disk field read as a decimal int
 
 // Runs the job on the calling thread (the front end's worker thread) and ends it
 // with the end signal of the log bridge.
-JobOutcome RunJob(const JobSettings& settings);
+JobOutcome RunJob(const JobSettings& settings, JobReport* report = nullptr);
 
 }  // namespace rz

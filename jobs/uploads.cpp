@@ -3,10 +3,13 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -53,19 +56,43 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-bool Upload(const UploadKind& kind, int port, int rate, const std::string& device, const std::string& fileName) {
+// A folder as the user would look for it: the current folder by its full path, and
+// every folder with its trailing separator.
+std::string ShownFolder(const std::string& folder) {
+  std::string shown = folder;
+  if (shown.empty() || shown == ".") {
+    char cwd[4096];
+    shown = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  }
+  if (shown.back() != '/') shown += '/';
+  return shown;
+}
+
+// Keeps the folder's text as given, without the trailing separators (but "/").
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool Upload(const UploadKind& kind, int port, int rate, const std::string& device, const std::string& fileName,
+            const std::vector<std::string>& givenFolders) {
   // The file first: no point in asking the user to prepare the machine for a file
   // that is not there.
-  const std::string path = fileName.empty() ? FindFileNoCase("", kind.defaultName) : fileName;
+  const std::vector<std::string> folders = givenFolders.empty() ? std::vector<std::string>{""} : givenFolders;
+  std::string path = fileName;
+  for (size_t i = 0; path.empty() && fileName.empty() && i < folders.size(); ++i)
+    path = FindFileNoCase(folders[i], kind.defaultName);
   FileIO file;
   if (!path.empty()) file.Open(path, FileIO::ReadOnly);
   file.Seek(0, 2);
   const int64_t size = file.Tell();
   if (size <= 0) {
-    if (fileName.empty())
+    if (fileName.empty()) {
       LogPrint("%s", Translate(kind.missingText));
-    else
+      for (const std::string& folder : folders) LogPrint("探した場所: %s\n", ShownFolder(folder).c_str());
+    } else {
       LogPrint("%sが見つかりません.\n", fileName.c_str());
+    }
     return false;
   }
   file.Seek(0, 0);
@@ -115,12 +142,51 @@ std::string FindFileNoCase(const std::string& folder, const std::string& name) {
   return found.empty() ? std::string() : prefix + found;
 }
 
-bool UploadClient(int port, int rate, const std::string& device, const std::string& fileName) {
-  return Upload(kClientUpload, port, rate, device, fileName);
+bool UploadClient(int port, int rate, const std::string& device, const std::string& fileName,
+                  const std::vector<std::string>& folders) {
+  return Upload(kClientUpload, port, rate, device, fileName, folders);
 }
 
-bool UploadLoader(int port, int rate, const std::string& device, const std::string& fileName) {
-  return Upload(kLoaderUpload, port, rate, device, fileName);
+bool UploadLoader(int port, int rate, const std::string& device, const std::string& fileName,
+                  const std::vector<std::string>& folders) {
+  return Upload(kLoaderUpload, port, rate, device, fileName, folders);
+}
+
+std::string UserDataFolder(bool create) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string base;
+  if (data != nullptr && *data != '\0') {
+    base = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return {};
+    base = std::string(home) + "/.local/share";
+  }
+  const std::string folder = WithoutTrailingSlash(base) + "/rudazezu2";
+  if (create) {
+    // Each level in turn; a level that exists already is fine.
+    for (size_t at = 1; at != std::string::npos; at = folder.find('/', at + 1))
+      ::mkdir(folder.substr(0, at).c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+  }
+  return folder;
+}
+
+std::vector<std::string> UploadSearchFolders(const std::vector<std::string>& own, const std::string& outputFolder,
+                                             bool makeDataFolder) {
+  std::vector<std::string> candidates = own;
+  const std::string data = UserDataFolder(makeDataFolder);
+  if (!data.empty()) candidates.push_back(data);
+  if (!outputFolder.empty()) candidates.push_back(outputFolder);
+  std::vector<std::string> folders;
+  std::vector<std::string> seen;  // the full paths, to look in a folder once
+  for (const std::string& folder : candidates) {
+    const std::string full = WithoutTrailingSlash(ShownFolder(folder));
+    if (std::find(seen.begin(), seen.end(), full) != seen.end()) continue;
+    seen.push_back(full);
+    folders.push_back(folder);
+  }
+  return folders;
 }
 
 }  // namespace rz

@@ -21,6 +21,12 @@
 namespace rz {
 namespace {
 
+// The line naming the current folder as the place a BASIC file was looked for.
+std::string LookedInHere() {
+  char cwd[4096];
+  return std::string("探した場所: ") + (::getcwd(cwd, sizeof cwd) ? cwd : ".") + "/";
+}
+
 using Bytes = std::vector<uint8_t>;
 using test::RecordingReceiver;
 
@@ -118,7 +124,12 @@ TEST_F(UploadTest, ClientUploadSendsTheFileAsItIs) {
     }
     EXPECT_EQ(ProgressLines(), c.progress);
     const auto lines = log_.Lines();
-    if (c.lastLine) {
+    if (c.lastLine && !fileThere) {
+      // A missing file is said with the place looked in.
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[0], c.lastLine);
+      EXPECT_EQ(lines[1], LookedInHere());
+    } else if (c.lastLine) {
       ASSERT_FALSE(lines.empty());
       EXPECT_EQ(lines.back(), c.lastLine);
     } else {
@@ -149,7 +160,7 @@ TEST_F(UploadTest, LoaderGoesOneBytePerWriteWithAPause) {
 TEST_F(UploadTest, LoaderMissingAndAnExplicitName) {
   StartUploadSim();
   EXPECT_FALSE(UploadLoader(1, 19200, device()));
-  EXPECT_EQ(log_.Lines().back(), "MIVOTA.BASが見つかりません.");
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>({"MIVOTA.BASが見つかりません.", LookedInHere()}));
   log_.Clear();
   WriteFile("other.txt", {'A', 'B'});
   EXPECT_TRUE(UploadLoader(1, 19200, device(), "other.txt"));
@@ -195,7 +206,9 @@ TEST_F(UploadTest, AMissingFileIsNamedBeforeTheLineOrTheUserIsBothered) {
     const std::string file = c.file ? c.file : "";
     EXPECT_FALSE(c.client ? UploadClient(1, 19200, device, file) : UploadLoader(1, 19200, device, file));
     EXPECT_TRUE(log_.Prompts().empty());
-    EXPECT_EQ(log_.Lines(), std::vector<std::string>({c.line}));
+    std::vector<std::string> expected = {c.line};
+    if (!c.file) expected.push_back(LookedInHere());  // the default name: where it was looked for
+    EXPECT_EQ(log_.Lines(), expected);
   }
 }
 

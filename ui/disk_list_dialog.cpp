@@ -391,6 +391,7 @@ void DiskListDialog::ExtractSelected() {
   if (out.isEmpty()) return;
   const ToolboxError e = ExtractHeldDisk(file_, n, out.toStdString(), replace);
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+  else boxes_.Notice(this, tr("%1 に保存しました.").arg(out));
 }
 
 void DiskListDialog::ExportSelected() {
@@ -405,6 +406,7 @@ void DiskListDialog::ExportSelected() {
   if (out.isEmpty()) return;
   const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
+  else boxes_.Notice(this, tr("%1 に保存しました.").arg(out));
 }
 
 void DiskListDialog::SaveSelectedFile(bool asText) {
@@ -443,6 +445,8 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
   }
   if (!file.damage.empty())
     boxes_.Error(this, tr("%1 は一部が読めないまま保存しました:\n%2").arg(out, DamageText(file.damage)));
+  else
+    boxes_.Notice(this, tr("%1 に保存しました.").arg(out));
 }
 
 void DiskListDialog::ShowSectors(int track, int sectorIndex) {

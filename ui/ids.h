@@ -68,6 +68,7 @@ constexpr const char* kIniFileName = "RUDAZEZU2.INI";
 constexpr int kPathFieldLimit = 260;      // output folder and file name, characters
 constexpr int kImageFileMaxBytes = 259;   // what a job takes as its image file name
 constexpr int kDiskNameLimit = 16;
-constexpr int kDiskNumberLimit = 3;
+// Mode 3 takes a disk number or a range of them ("100-120").
+constexpr int kDiskNumberLimit = 7;
 
 }  // namespace rz

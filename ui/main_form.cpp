@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <algorithm>
@@ -20,6 +21,10 @@
 
 #include "image/d88_file_name.h"
 #include "image/sjis.h"
+#include "jobs/disk_batch.h"
+#include "jobs/disk_resume.h"
+#include "jobs/job_summary.h"
+#include "jobs/uploads.h"
 #include "ui/disk_list_dialog.h"
 #include "ui/field_stepping.h"
 #include "ui/ids.h"
@@ -133,6 +138,14 @@ void MainForm::BuildControls() {
   resume_ = new QCheckBox(tr("続きから読み込む"), this);
   resume_->setObjectName("resume");
   resume_->setVisible(settings_.mode == kModeReceiveDisk);
+  // A batch adds new disks; continuing an unfinished one is a single reading: one
+  // choice at a time.
+  connect(batch_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) resume_->setChecked(false);
+  });
+  connect(resume_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) batch_->setChecked(false);
+  });
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
   logList_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -173,7 +186,8 @@ void MainForm::BuildControls() {
   grid->addWidget(new QLabel(tr("ファイル名"), this), 2, 0);
   grid->addWidget(imageFileEdit_, 2, 1, 1, 2);
   grid->addWidget(fileButton_, 2, 3);
-  grid->addWidget(new QLabel(tr("ディスク名"), this), 3, 0);
+  diskLabel_ = new QLabel(tr("ディスク名"), this);
+  grid->addWidget(diskLabel_, 3, 0);
   auto* diskRow = new QHBoxLayout;
   diskRow->setSpacing(0);
   diskRow->addWidget(diskFieldEdit_);
@@ -256,6 +270,7 @@ bool MainForm::ReadControls() {
 
 void MainForm::WriteControls() {
   modeLabel_->setText(tr(kModeTexts[settings_.mode]));
+  diskLabel_->setText(settings_.mode == kModeSendDisk ? tr("ディスク番号") : tr("ディスク名"));
   outputFolder_->setText(settings_.outputFolder);
   imageFileEdit_->setText(imageFile_);
   SetDiskFieldText(diskField_);
@@ -376,6 +391,18 @@ void MainForm::Execute() {
     boxes_.Error(this, tr("ファイル名が長すぎます"));
     return;
   }
+  if (job.mode == kModeUploadClient || job.mode == kModeUploadLoader) {
+    // An installed program's folder is not the user's to write: the BASIC file may
+    // also lie in the user's data folder or in the output folder.
+    const QString output = settings_.outputFolder.isEmpty() ? QString() : QFileInfo(settings_.outputFolder).absoluteFilePath();
+    job.uploadFolders =
+        UploadSearchFolders({QDir(paths_.exeFolder).absolutePath().toStdString()}, output.toStdString(), true);
+  }
+  if (!AskAboutUnfinishedRead(job) || !AskAboutStoppedWriteback(job)) return;
+  savedTarget_ = job.mode == kModeReceiveRoms ? QDir::currentPath()
+                 : job.mode == kModeReceiveDisk && !job.imageFile.empty()
+                     ? QFileInfo(QString::fromStdString(job.imageFile)).absoluteFilePath()
+                     : QString();
   job_ = job;
 
   execute_->setEnabled(false);
@@ -389,7 +416,7 @@ void MainForm::Execute() {
   workerDone_.store(false);
   try {
     worker_ = std::thread([this, job] {
-      RunJob(job);
+      jobOutcome_ = RunJob(job, &jobReport_);
       workerDone_.store(true);
     });
   } catch (const std::system_error&) {
@@ -417,6 +444,7 @@ void MainForm::HandleJobEnded() {
   // The end carries no text of its own; the last text decides whether a progress
   // line at the end stays.
   log_.Apply(LogKind::JobEnd, QString::fromUtf8(LogText()));
+  NoteJobResult();
   execute_->setEnabled(true);
   stop_->setEnabled(false);
   emit jobEnded();
@@ -424,6 +452,56 @@ void MainForm::HandleJobEnded() {
     auto then = std::move(afterJob_);
     afterJob_ = nullptr;
     then();
+  }
+}
+
+bool MainForm::AskAboutUnfinishedRead(JobSettings& job) {
+  if (job.mode != kModeReceiveDisk || job.repairDisk != 0 || job.batch || job.resume || job.imageFile.empty() ||
+      !HasResumableDisk(job.imageFile))
+    return true;
+  // Reading it again from track 0 would throw away the tracks already read.
+  const int answer = boxes_.AskChoice(
+      this,
+      tr("%1 の最後のディスクは読み込みが途中で終わっています.\n続きから読み込みますか?")
+          .arg(QString::fromStdString(job.imageFile)),
+      tr("続きから"), tr("最初から読み直す"), tr("ｷｬﾝｾﾙ"));
+  if (answer == QMessageBox::Cancel) return false;
+  job.resume = answer == QMessageBox::Yes;
+  return true;
+}
+
+bool MainForm::AskAboutStoppedWriteback(JobSettings& job) {
+  if (job.mode != kModeSendDisk || job.repairDisk != 0 || stoppedWriteback_.track <= 0 ||
+      IsDiskRange(job.diskField))
+    return true;
+  const QString file = QFileInfo(QString::fromStdString(job.imageFile)).absoluteFilePath();
+  if (file != stoppedWriteback_.file || DiskNumberOf(job) != stoppedWriteback_.disk) return true;
+  const int track = stoppedWriteback_.track;
+  const int answer = boxes_.AskChoice(
+      this,
+      tr("このディスクの前回の書き戻しはトラック %1 で止まりました.\nトラック %1 から再開しますか?").arg(track),
+      tr("トラック %1 から").arg(track), tr("最初から"), tr("ｷｬﾝｾﾙ"));
+  if (answer == QMessageBox::Cancel) return false;
+  job.fromTrack = answer == QMessageBox::Yes ? track : 0;
+  return true;
+}
+
+void MainForm::NoteJobResult() {
+  const JobSettings& job = job_;
+  const bool done = jobOutcome_ == JobOutcome::Done;
+  if (!done) {
+    // A failure never ends on the plain end line: the log's last line says so.
+    log_.Apply(LogKind::Line, QString::fromStdString(JobEndSummary(job.mode, jobOutcome_)));
+  } else if (!savedTarget_.isEmpty()) {
+    log_.Apply(LogKind::Line, job.mode == kModeReceiveRoms ? tr("ROM ファイルを %1 に保存しました.").arg(savedTarget_)
+                                                           : tr("ディスクイメージを %1 に保存しました.").arg(savedTarget_));
+  }
+  if (done && job.resume) resume_->setChecked(false);
+  if (job.mode == kModeSendDisk && job.repairDisk == 0 && !IsDiskRange(job.diskField)) {
+    stoppedWriteback_ = {};
+    if (!done && jobReport_.resumableTrack > 0)
+      stoppedWriteback_ = {QFileInfo(QString::fromStdString(job.imageFile)).absoluteFilePath(), DiskNumberOf(job),
+                           jobReport_.resumableTrack};
   }
 }
 

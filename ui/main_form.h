@@ -85,6 +85,9 @@ class MainForm : public QWidget {
   // The 続きから読み込む box (reception only).
   bool resumeChecked() const;
   QCheckBox* resumeBox() const { return resume_; }
+  QCheckBox* batchBox() const { return batch_; }
+  // The label of the disk field: what the field holds in the current mode.
+  QLabel* diskFieldLabel() const { return diskLabel_; }
   QStringList LogLines() const;
 
   // The log bridge's messages, on the GUI thread.
@@ -113,6 +116,12 @@ class MainForm : public QWidget {
   std::string DiskFieldBytes() const;
   void SetDiskFieldBytes(const std::string& sjis);
   void SetDiskFieldText(const QString& text);
+  // The questions 実行 asks before a job over earlier work: false when the user
+  // cancelled (no job starts).
+  bool AskAboutUnfinishedRead(JobSettings& job);
+  bool AskAboutStoppedWriteback(JobSettings& job);
+  // What the ended job leaves in the log beyond its own lines, and for the next 実行.
+  void NoteJobResult();
 
   AppPaths paths_;
   AppSettings settings_;
@@ -124,6 +133,7 @@ class MainForm : public QWidget {
   QString diskShown_;
 
   QLabel* modeLabel_;
+  QLabel* diskLabel_;
   QLineEdit* outputFolder_;
   QLineEdit* imageFileEdit_;
   QPushButton* fileButton_;
@@ -152,6 +162,19 @@ class MainForm : public QWidget {
   std::thread worker_;
   std::atomic<bool> workerDone_{false};
   std::function<void()> afterJob_;
+  // Written by the worker, read on the GUI thread once it has been joined.
+  JobOutcome jobOutcome_ = JobOutcome::Done;
+  JobReport jobReport_;
+  // What a successful job saved (a D88 file, a folder of ROM files), as a full path.
+  QString savedTarget_;
+  // A write-back that ended early: its file (full path), disk and the track it can go
+  // on from; the next 実行 of the same disk offers it.
+  struct StoppedWriteback {
+    QString file;
+    int disk = 0;
+    int track = -1;
+  };
+  StoppedWriteback stoppedWriteback_;
   QCheckBox* batch_ = nullptr;  // mode 2: 連続読み込み
   QCheckBox* resume_ = nullptr;
   // A repair asked for in the disk list, run by the next Execute as a read job.

@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/ids.h"
 
@@ -36,6 +37,19 @@ bool DialogShower::AskOkCancel(QWidget* owner, const QString& text) const {
 bool DialogShower::AskYesNo(QWidget* owner, const QString& text) const {
   return ShowBox(*this, owner, QMessageBox::Question, text,
                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+int DialogShower::AskChoice(QWidget* owner, const QString& text, const QString& yesText,
+                            const QString& noText, const QString& cancelText) const {
+  QMessageBox box(QMessageBox::Question, kAppTitle, text,
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, owner);
+  box.button(QMessageBox::Yes)->setText(yesText);
+  box.button(QMessageBox::No)->setText(noText);
+  box.button(QMessageBox::Cancel)->setText(cancelText);
+  box.setDefaultButton(QMessageBox::Yes);
+  box.setEscapeButton(QMessageBox::Cancel);
+  const int answer = Show(box);
+  return answer == QMessageBox::Yes || answer == QMessageBox::No ? answer : int(QMessageBox::Cancel);
 }
 
 }  // namespace rz

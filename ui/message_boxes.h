@@ -27,6 +27,10 @@ class DialogShower {
   bool AskOkCancel(QWidget* owner, const QString& text) const;
   // Question icon, Yes and No; true for Yes.
   bool AskYesNo(QWidget* owner, const QString& text) const;
+  // Question icon, three choices: the Yes, No and Cancel buttons with the texts given.
+  // Returns QMessageBox::Yes, No or Cancel.
+  int AskChoice(QWidget* owner, const QString& text, const QString& yesText, const QString& noText,
+                const QString& cancelText) const;
 
  private:
   Presenter presenter_;

@@ -32,6 +32,10 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   portSpin_->setProperty("controlId", kIdcPortSpin);
   device_ = new QComboBox(this);
   device_->setObjectName("device");
+  // A device that is not detected (a serial/by-id link, a virtual client's link) is
+  // typed in; it is tried when a job opens it.
+  device_->setEditable(true);
+  device_->setInsertPolicy(QComboBox::NoInsert);
   rate_ = new QComboBox(this);
   rate_->addItems({"9600", "19200"});
   rate_->setProperty("controlId", kIdcRate);
@@ -97,7 +101,10 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   connect(portSpin_, &UpDownButtons::changeRequested, this, &SetupDialog::StepPort);
   connect(port_, &QLineEdit::textEdited, this, [this] {
     int p = 0;
-    if (ReadPort(p) && p >= 1 && p <= 256) ShowDeviceOf(p);
+    if (ReadPort(p) && p >= 1 && p <= 256) {
+      TakeShownDevice();
+      ShowDeviceOf(p);
+    }
   });
   connect(device_, &QComboBox::activated, this, [this] {
     if (shownPort_ < 1) return;
@@ -117,8 +124,24 @@ bool SetupDialog::ReadPort(int& port) const {
 void SetupDialog::ShowDeviceOf(int portNumber) {
   shownPort_ = portNumber;
   device_->setItemText(0, tr("%1 (既定)").arg(QString::fromStdString(DefaultDevicePath(portNumber))));
-  const int i = device_->findData(devices_.value(portNumber));
+  const QString path = devices_.value(portNumber);
+  int i = device_->findData(path);
+  if (i < 0 && !path.isEmpty()) {
+    device_->addItem(path, path);
+    i = device_->count() - 1;
+  }
   device_->setCurrentIndex(i < 0 ? 0 : i);
+  device_->setEditText(device_->itemText(device_->currentIndex()));
+}
+
+void SetupDialog::TakeShownDevice() {
+  if (shownPort_ < 1) return;
+  const QString text = device_->currentText().trimmed();
+  // An entry's label stands for its device; anything else is a path typed in.
+  const int i = device_->findText(text);
+  const QString path = i >= 0 ? device_->itemData(i).toString() : text;
+  if (path.isEmpty()) devices_.remove(shownPort_);
+  else devices_[shownPort_] = path;
 }
 
 void SetupDialog::StepPort(int delta) {
@@ -128,6 +151,7 @@ void SetupDialog::StepPort(int delta) {
     return;
   }
   p = StepPortNumber(p, delta);
+  TakeShownDevice();
   port_->setText(QString::number(p));
   ShowDeviceOf(p);
 }
@@ -142,6 +166,7 @@ void SetupDialog::accept() {
     boxes_.Notice(this, tr("通信ポートには%1～%2を指定してください").arg(1).arg(256));
     return;
   }
+  TakeShownDevice();
   settings_.rateIndex = rate_->currentIndex();
   settings_.portIndex = p - 1;
   settings_.fast = fast_->isChecked() ? 1 : 0;

@@ -38,6 +38,8 @@ class SetupDialog : public QDialog {
   // Reads the port number; false when the field holds no whole number.
   bool ReadPort(int& port) const;
   void ShowDeviceOf(int portNumber);
+  // Takes what the device list shows (chosen or typed) as the shown port's device.
+  void TakeShownDevice();
 
   AppSettings& settings_;
   const DialogShower& boxes_;

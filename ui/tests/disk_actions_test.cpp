@@ -354,11 +354,12 @@ void DiskActionsTest::writesOut() {
     // The name offered beside the image: the disk's number, and the media for a raw image.
     QCOMPARE(QFileInfo(suggested).fileName(), button == "抽出..." ? QString("three-02.D88") : QString("three-03.2D"));
   }
-  const QStringList texts = b.MessageTexts();
+  QStringList texts = b.MessageTexts();
   if (!existing.isEmpty() && answers != "cancel")
-    QCOMPARE(texts.value(0), QString("out.img は既に存在します.\n上書きしますか?"));
-  else
-    QCOMPARE(texts, QStringList{});
+    QCOMPARE(texts.takeFirst(), QString("out.img は既に存在します.\n上書きしますか?"));
+  // What was written is said, with where.
+  const bool written = expect == "disk2" || expect == "raw3";
+  QCOMPARE(texts, written ? QStringList{out + " に保存しました."} : QStringList{});
   if (expect == "disk2") QVERIFY(ReadFile(out) == disks.disk2);
   if (expect == "raw3") QVERIFY(ReadFile(out) == KnownSectorRaw());
   if (expect == "existing") QVERIFY(ReadFile(out) == Ascii(existing.toUtf8().constData()));
@@ -407,12 +408,12 @@ void DiskActionsTest::savesFiles_data() {
   QTest::addColumn<QString>("suggested");
   QTest::addColumn<QByteArray>("saved");  // null: nothing is written
   QTest::addColumn<QString>("error");     // the first line of the one message shown, "OUT" the output
-  QTest::newRow("BASIC as text") << 0 << true << "HELLO.BAS.txt" << QByteArray("10 PRINT \"HI\"\n") << "";
+  QTest::newRow("BASIC as text") << 0 << true << "HELLO.BAS.txt" << QByteArray("10 PRINT \"HI\"\n") << "OUT に保存しました.";
   QTest::newRow("BASIC as stored")
       << 0 << false << "HELLO.BAS"
-      << QByteArray("\x0D\x80\x0A\x00\x91\x20\x22HI\x22\x00\x00\x00", 13).append(QByteArray(256 - 13, '\0')) << "";
-  QTest::newRow("ASCII as stored") << 1 << false << "README.TXT" << QByteArray("\xB6\xC5 TEXT\r\n") << "";
-  QTest::newRow("ASCII as text") << 1 << true << "README.TXT.txt" << QByteArray("ｶﾅ TEXT\n") << "";
+      << QByteArray("\x0D\x80\x0A\x00\x91\x20\x22HI\x22\x00\x00\x00", 13).append(QByteArray(256 - 13, '\0')) << "OUT に保存しました.";
+  QTest::newRow("ASCII as stored") << 1 << false << "README.TXT" << QByteArray("\xB6\xC5 TEXT\r\n") << "OUT に保存しました.";
+  QTest::newRow("ASCII as text") << 1 << true << "README.TXT.txt" << QByteArray("ｶﾅ TEXT\n") << "OUT に保存しました.";
   QTest::newRow("encrypted program as text")
       << 3 << true << "" << QByteArray() << "SECRET.BAS は暗号化されたプログラムのため, テキストにできません.";
   QTest::newRow("damaged file saved with a note")

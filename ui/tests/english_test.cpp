@@ -67,7 +67,7 @@ void EnglishTest::jobLogInEnglish() {
   QVERIFY(lines.size() > 10);
   QCOMPARE(lines.first(), QString("Connecting on COM port 1 at 19200 bps."));
   QCOMPARE(lines.at(1), QString("The disk is 2D."));
-  QCOMPARE(lines.last(), QString("Done."));
+  QCOMPARE(lines.at(lines.size() - 2), QString("Done."));  // then where the image went
   QCOMPARE(lines.filter(QRegularExpression("^Track +\\d+: ")).size(), 84);
 }
 

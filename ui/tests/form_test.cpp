@@ -65,11 +65,13 @@ void FormTest::modeSwitching_data() {
   QTest::addColumn<int>("mode");
   QTest::addColumn<QString>("diskField");
   QTest::addColumn<int>("limit");
-  QTest::newRow("client upload") << kCmdModeUploadClient << 0 << "" << 16;
-  QTest::newRow("roms") << kCmdModeReceiveRoms << 1 << "" << 16;
-  QTest::newRow("read") << kCmdModeReceiveDisk << 2 << "" << 16;
-  QTest::newRow("write back") << kCmdModeSendDisk << 3 << "1" << 3;
-  QTest::newRow("loader upload") << kCmdModeUploadLoader << 4 << "" << 16;
+  QTest::addColumn<QString>("label");  // what the field holds
+  QTest::newRow("client upload") << kCmdModeUploadClient << 0 << "" << 16 << "ディスク名";
+  QTest::newRow("roms") << kCmdModeReceiveRoms << 1 << "" << 16 << "ディスク名";
+  QTest::newRow("read") << kCmdModeReceiveDisk << 2 << "" << 16 << "ディスク名";
+  // Room for a range of disks such as 100-120.
+  QTest::newRow("write back") << kCmdModeSendDisk << 3 << "1" << 7 << "ディスク番号";
+  QTest::newRow("loader upload") << kCmdModeUploadLoader << 4 << "" << 16 << "ディスク名";
 }
 
 void FormTest::modeSwitching() {
@@ -77,6 +79,7 @@ void FormTest::modeSwitching() {
   QFETCH(int, mode);
   QFETCH(QString, diskField);
   QFETCH(int, limit);
+  QFETCH(QString, label);
   Scratch scratch;
   scratch.WriteIni({"COMMON/MODE=3"});
   BoxRecorder recorder;
@@ -93,6 +96,7 @@ void FormTest::modeSwitching() {
   disk->clear();
   QTest::keyClicks(disk, "ABCDEFGHIJKLMNOPQRSTUV");
   QCOMPARE(int(disk->text().size()), limit);
+  QCOMPARE(form->diskFieldLabel()->text(), label);
   QVERIFY(recorder.boxes.empty());
 }
 

@@ -55,7 +55,7 @@ void JobTest::readDiskFromTheWindow() {
   QCOMPARE(lines.first(), QString("通信ポート 1, 19200 bps で接続します."));
   // The connection line's two line feeds make one line.
   QCOMPARE(lines.at(1), QString("ディスクの種類は 2D です."));
-  QCOMPARE(lines.last(), QString("終了しました。"));
+  QCOMPARE(lines.at(lines.size() - 2), QString("終了しました。"));  // then where the image went
   // Every track line was built from its pieces into one row.
   QVERIFY(lines.filter(QRegularExpression("^Track +\\d+:$")).isEmpty());
   QCOMPARE(lines.filter(QRegularExpression("^Track +\\d+: ")).size(), 84);
@@ -81,7 +81,7 @@ void JobTest::steppedNameReachesTheImage() {
   Edit(s.form(), kIdcDiskField)->setText(" A╂");
   s.form()->StepDiskField(-1);
   QVERIFY(s.RunAndWait());
-  QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
+  QVERIFY(s.form()->LogLines().contains(QString("終了しました。")));
   const std::vector<uint8_t> file = ReadFile(s.scratch.workFolder() + "stepped.D88");
   QVERIFY(file.size() > 688);
   QCOMPARE(QByteArray(reinterpret_cast<const char*>(file.data()), 4), QByteArray("A\x84\xBF\0", 4));

@@ -172,7 +172,7 @@ void StopVerifyTest::readFillsTheTrackMap() {
   Button(s.form(), kIdcExecute)->click();
   QVERIFY(Button(s.form(), kIdcStop)->isEnabled());
   QVERIFY(ended.wait(300000));  // a hang guard only
-  QCOMPARE(s.form()->LogLines().last(), QString("終了しました。"));
+  QVERIFY(s.form()->LogLines().last().endsWith("map.D88 に保存しました."));
 
   QCOMPARE(s.map()->trackCount(), 84);
   QVERIFY(!s.map()->writing());

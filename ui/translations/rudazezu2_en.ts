@@ -179,6 +179,10 @@ Replace it?</translation>
         <source>トラックの指定が正しくありません: %1 (0-%2 の番号と範囲を , で区切ります)</source>
         <translation>Invalid tracks: %1 (numbers and ranges from 0-%2, separated by commas)</translation>
     </message>
+    <message>
+        <source>%1 に保存しました.</source>
+        <translation>Saved to %1.</translation>
+    </message>
 </context>
 <context>
     <name>rz::MainForm</name>
@@ -295,6 +299,50 @@ Create it?</translation>
     <message>
         <source>転送中は修復できません</source>
         <translation>Cannot repair during a transfer</translation>
+    </message>
+    <message>
+        <source>ディスク番号</source>
+        <translation>Disk number</translation>
+    </message>
+    <message>
+        <source>%1 の最後のディスクは読み込みが途中で終わっています.
+続きから読み込みますか?</source>
+        <translation>The reading of the last disk of %1 did not finish.
+Go on from where it stopped?</translation>
+    </message>
+    <message>
+        <source>続きから</source>
+        <translation>Go on</translation>
+    </message>
+    <message>
+        <source>最初から読み直す</source>
+        <translation>Read it again</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>このディスクの前回の書き戻しはトラック %1 で止まりました.
+トラック %1 から再開しますか?</source>
+        <translation>The last write-back of this disk stopped at track %1.
+Go on from track %1?</translation>
+    </message>
+    <message>
+        <source>トラック %1 から</source>
+        <translation>From track %1</translation>
+    </message>
+    <message>
+        <source>最初から</source>
+        <translation>From the start</translation>
+    </message>
+    <message>
+        <source>ROM ファイルを %1 に保存しました.</source>
+        <translation>Saved the ROM files to %1.</translation>
+    </message>
+    <message>
+        <source>ディスクイメージを %1 に保存しました.</source>
+        <translation>Saved the disk image to %1.</translation>
     </message>
 </context>
 <context>
