@@ -1,14 +1,11 @@
 // `check`: every disk of a D88 file looked at closely, each oddity on a line of its
 // own; with --fix, a mended copy that is only kept when it passes the same check.
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_check_file.h"
 #include "image/file_io.h"
-#include "image/safe_write.h"
 #include "jobs/file_texts.h"
 #include "jobs/text_language.h"
 #include "jobs/user_text_render.h"
@@ -22,27 +19,6 @@ std::string Where(const std::string& file, const FileFinding& f) {
   return f.disk > 0 ? TrFormat("%s: ディスク %d: %s", file.c_str(), f.disk, text.c_str()) : file + ": " + text;
 }
 
-bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
-  file.baseOffset = 0;
-  if (!file.Seek(0, 2)) return false;
-  const int64_t length = file.Tell();
-  if (length > kLargestCheckedFile || !file.Seek(0, 0)) return false;
-  bytes.assign(static_cast<size_t>(length), 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const int got = file.Read(bytes.data() + done, static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 20)));
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 int Fail(const std::string& text) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s check: %s\n", kProgramName, text.c_str());
@@ -51,29 +27,19 @@ int Fail(const std::string& text) {
 
 // Writes the mended copy; it takes its name only when it checks clean.
 int WriteMended(const std::string& in, const std::string& out, bool force, const MendResult& mend) {
-  if (SameFile(in, out)) return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
   ChangeStopGuard stop;
-  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, stop.flag());
-  SafeWriteResult w = writer.Open();
-  if (w.ok()) w = writer.Write(mend.bytes.data(), mend.bytes.size());
-  if (!w.ok()) {
-    Fail(SafeWriteFaultText(w, out));
-    return stop.stopped() ? kExitStopped : kExitFailed;
-  }
-  FileCheckReport again;
-  {
-    FileIO written(writer.TempPath(), FileIO::ReadOnly);
-    again = CheckD88File(written);
-  }
-  if (!again.Clean()) {
-    writer.Cancel();
-    for (const FileFinding& f : again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
-    return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
-  }
-  w = writer.Commit();
-  if (!w.ok()) {
-    Fail(SafeWriteFaultText(w, out));
-    return stop.stopped() ? kExitStopped : kExitFailed;
+  const MendedFileWrite w = WriteMendedFile(in, out, force, mend, stop.flag());
+  switch (w.outcome) {
+    case MendedFileWrite::Outcome::SameFile:
+      return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
+    case MendedFileWrite::Outcome::WriteFailed:
+      Fail(SafeWriteFaultText(w.write, out));
+      return stop.stopped() ? kExitStopped : kExitFailed;
+    case MendedFileWrite::Outcome::StillFaulty:
+      for (const FileFinding& f : w.again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
+      return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
+    case MendedFileWrite::Outcome::Written:
+      break;
   }
   for (const FileFinding& f : mend.changes) std::printf("%s\n", Where(out, f).c_str());
   std::printf(Translate("%s を直して %s に書きました.\n"), in.c_str(), out.c_str());
@@ -108,7 +74,7 @@ int CmdCheck(const std::vector<std::string>& args) {
     return kExitDone;
   }
   std::vector<uint8_t> bytes;
-  if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
+  if (!ReadWholeFile(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
   file.Close();
   const MendResult mend = MendD88Bytes(bytes);
   if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), Render(mend.why).c_str()));
