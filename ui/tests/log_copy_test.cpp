@@ -114,7 +114,7 @@ void LogCopyTest::stoppedReadLeavesNoTrackLineWithoutItsEnd() {
   const QStringList lines = s.form()->LogLines();
   QVERIFY2(lines.filter(QRegularExpression("^Track +\\d+:$")).isEmpty(), qPrintable(lines.join('\n')));
   QCOMPARE(lines.filter(QRegularExpression("^Track +\\d+: 中断\\.$")).size(), 1);
-  QVERIFY2(lines.last().endsWith("の後で中断しました."), qPrintable(lines.last()));
+  QCOMPARE(lines.filter(QRegularExpression("^トラック \\d+ の後で中断しました\\.$")).size(), 1);
 }
 
 }  // namespace rz::test
