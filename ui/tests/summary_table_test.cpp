@@ -2,7 +2,6 @@
 // log, in Japanese and in English, whatever the disk names hold (kanji, full-width
 // and half-width kana, plain letters).
 #include <QDir>
-#include <QFontInfo>
 #include <QListWidget>
 #include <QtTest>
 
@@ -88,7 +87,8 @@ void SummaryTableTest::columnsLineUp() {
       QCOMPARE(metrics.horizontalAdvance(prefix), pixels);
     }
   }
-  QVERIFY(QFontInfo(form->logList()->font()).fixedPitch());
+  // The log's font gives a kanji two half-width columns (a "dual-width" font).
+  QCOMPARE(metrics.horizontalAdvance(QString("漢")), 2 * metrics.horizontalAdvance(QString("M")));
 }
 
 }  // namespace rz::test
