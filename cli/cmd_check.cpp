@@ -8,7 +8,6 @@
 #include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/safe_write.h"
-#include "image/same_file.h"
 #include "jobs/file_texts.h"
 #include "jobs/log_bridge.h"
 #include "jobs/text_language.h"
@@ -21,21 +20,6 @@ namespace {
 std::string Where(const std::string& file, const FileFinding& f) {
   const std::string text = Render(f.text);
   return f.disk > 0 ? TrFormat("%s: ディスク %d: %s", file.c_str(), f.disk, text.c_str()) : file + ": " + text;
-}
-
-bool ReadAll(FileIO& file, std::vector<uint8_t>& bytes) {
-  file.baseOffset = 0;
-  if (!file.Seek(0, 2)) return false;
-  const int64_t length = file.Tell();
-  if (length > kLargestCheckedFile || !file.Seek(0, 0)) return false;
-  bytes.assign(static_cast<size_t>(length), 0);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const int got = file.Read(bytes.data() + done, static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 20)));
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
 }
 
 int Fail(const std::string& text) {
@@ -52,23 +36,18 @@ int WriteFailure(const SafeWriteResult& w, const std::string& out) {
 
 // Writes the mended copy; it takes its name only when it checks clean.
 int WriteMended(const std::string& in, const std::string& out, bool force, const MendResult& mend) {
-  if (SameFile(in, out)) return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
-  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, StopFlag());
-  SafeWriteResult w = writer.Open();
-  if (w.ok()) w = writer.Write(mend.bytes.data(), mend.bytes.size());
-  if (!w.ok()) return WriteFailure(w, out);
-  FileCheckReport again;
-  {
-    FileIO written(writer.TempPath(), FileIO::ReadOnly);
-    again = CheckD88File(written);
+  const MendedFileWrite w = WriteMendedFile(in, out, force, mend, StopFlag());
+  switch (w.outcome) {
+    case MendedFileWrite::Outcome::SameFile:
+      return Fail(TrFormat("%s は読み込むファイルそのものです.", out.c_str()));
+    case MendedFileWrite::Outcome::WriteFailed:
+      return WriteFailure(w.write, out);
+    case MendedFileWrite::Outcome::StillFaulty:
+      for (const FileFinding& f : w.again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
+      return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
+    case MendedFileWrite::Outcome::Written:
+      break;
   }
-  if (!again.Clean()) {
-    writer.Cancel();
-    for (const FileFinding& f : again.findings) std::fprintf(stderr, "%s\n", Where(in, f).c_str());
-    return Fail(TrFormat("直せないところが残るため %s は作りませんでした.", out.c_str()));
-  }
-  w = writer.Commit();
-  if (!w.ok()) return WriteFailure(w, out);
   for (const FileFinding& f : mend.changes) std::printf("%s\n", Where(out, f).c_str());
   std::printf(Translate("%s を直して %s に書きました.\n"), in.c_str(), out.c_str());
   return kExitDone;
@@ -93,7 +72,7 @@ int CheckFile(const std::string& in, const std::string* out, bool force) {
     return kExitDone;
   }
   std::vector<uint8_t> bytes;
-  if (!ReadAll(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
+  if (!ReadWholeFile(file, bytes)) return Fail(TrFormat("%s を読み込めません.", in.c_str()));
   file.Close();
   const MendResult mend = MendD88Bytes(bytes);
   if (!mend.ok) return Fail(TrFormat("%s は直せません: %s", in.c_str(), Render(mend.why).c_str()));

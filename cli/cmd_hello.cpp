@@ -5,21 +5,15 @@
 
 #include "cli/commands.h"
 #include "cli/job_launch.h"
-#include "jobs/text_language.h"
+#include "jobs/connection_test.h"
 #include "jobs/log_bridge.h"
-#include "link/client_info.h"
-#include "link/commands.h"
-#include "link/peer_link.h"
+#include "jobs/text_language.h"
 
 namespace rz::cli {
 
 namespace {
 
-struct HelloResult {
-  int code = -1;
-  ClientInfo info;
-  bool fastReceive = false;
-};
+using HelloResult = ConnectionTestResult;
 
 std::string RomList(uint8_t mask) {
   static const char* const kRoms[] = {Translate("漢字1 (kanji1.rom)"), Translate("漢字2 (kanji2.rom)"),
@@ -56,21 +50,7 @@ int CmdHello(const std::vector<std::string>& args) {
   JobResult result = RunOnWorker(receiver, [&] {
     verboseOn = link.verbose;
     ClearLineDiagnosis();
-    LogPrint("通信ポート %d, %d bps で接続します.\n\n", link.port, link.rate);
-    {
-      PeerLink peer;
-      hello.code = peer.Connect(link.port, link.rate, link.fast, link.device);
-      if (hello.code != 0) {
-        peer.LogConnectFailure(hello.code);
-      } else {
-        hello.info = peer.clientInfo;
-        hello.fastReceive = peer.fastReceive;
-        // The session ends as a completed operation ends it.
-        const uint8_t end = CMD_END;
-        peer.SendPacket(&end, 1, true, false);
-        peer.Disconnect();
-      }
-    }
+    hello = TestConnection(link.port, link.rate, link.fast, link.device);
     PostJobEnd();
     if (hello.code == 0) return JobOutcome::Done;
     return StopRequested() ? JobOutcome::Stopped : JobOutcome::Failed;

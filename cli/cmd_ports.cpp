@@ -1,10 +1,7 @@
 // `ports`: the machine's serial ports with their drivers, whether this user may open
 // them and what to change when not; `--lines` and `--test` look at one port.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,20 +110,17 @@ namespace {
 // `ports --lines PATH`: the modem status lines of one port, read without taking it
 // over (no lock, no line settings).
 int ShowModemLines(const std::string& device) {
-  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "rudazezu2-cli: ports: cannot open %s: %s\n", device.c_str(), std::strerror(errno));
+  const ModemLinesProbe probe = ProbeModemLines(device);
+  if (probe.result == ModemLinesProbe::kCannotOpen) {
+    std::fprintf(stderr, "rudazezu2-cli: ports: cannot open %s: %s\n", device.c_str(), probe.reason.c_str());
     return kExitFailed;
   }
-  if (!::isatty(fd)) {
-    ::close(fd);
+  if (probe.result == ModemLinesProbe::kNotSerial) {
     std::fprintf(stderr, "rudazezu2-cli: ports: %s is not a serial port\n", device.c_str());
     return kExitFailed;
   }
-  const ModemLines lines = ReadModemLines(fd);
-  ::close(fd);
-  std::printf("%s: %s\n", device.c_str(), DescribeModemLines(lines).c_str());
-  if (lines.available && !lines.cts)
+  std::printf("%s: %s\n", device.c_str(), DescribeModemLines(probe.lines).c_str());
+  if (probe.lines.available && !probe.lines.cts)
     std::printf("CTS off: the other side does not let this port send (RTS/CTS handshake); check the cable.\n");
   return kExitDone;
 }

@@ -3,6 +3,8 @@
 // otherwise the size field is wrong and the disk ends where its tracks end.
 #include "image/d88_check_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "image/d88.h"
 #include "image/d88_check.h"
 #include "image/file_io.h"
+#include "image/same_file.h"
 
 namespace rz {
 
@@ -393,6 +396,50 @@ MendResult MendD88Bytes(const std::vector<uint8_t>& file) {
     result.changes.push_back({0, Say("最後のディスクの後ろの %s バイトを除きました", Number(length - chain.stopAt))});
   }
   result.ok = true;
+  return result;
+}
+
+bool ReadWholeFile(FileIO& file, std::vector<uint8_t>& bytes) {
+  file.baseOffset = 0;
+  if (!file.Seek(0, 2)) return false;
+  const int64_t length = file.Tell();
+  if (length > kLargestCheckedFile || !file.Seek(0, 0)) return false;
+  bytes.assign(static_cast<size_t>(length), 0);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const int got = file.Read(bytes.data() + done, static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 20)));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+namespace {
+
+}  // namespace
+
+MendedFileWrite WriteMendedFile(const std::string& in, const std::string& out, bool force, const MendResult& mend,
+                                const std::atomic<bool>* stop) {
+  MendedFileWrite result;
+  if (SameFile(in, out)) {
+    result.outcome = MendedFileWrite::Outcome::SameFile;
+    return result;
+  }
+  SafeFileWriter writer(out, force ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew, stop);
+  result.write = writer.Open();
+  if (result.write.ok()) result.write = writer.Write(mend.bytes.data(), mend.bytes.size());
+  if (!result.write.ok()) return result;
+  {
+    FileIO written(writer.TempPath(), FileIO::ReadOnly);
+    result.again = CheckD88File(written);
+  }
+  if (!result.again.Clean()) {
+    writer.Cancel();
+    result.outcome = MendedFileWrite::Outcome::StillFaulty;
+    return result;
+  }
+  result.write = writer.Commit();
+  if (result.write.ok()) result.outcome = MendedFileWrite::Outcome::Written;
   return result;
 }
 

@@ -5,10 +5,12 @@
 // without guessing at data.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "image/safe_write.h"
 #include "image/user_text.h"
 
 namespace rz {
@@ -50,5 +52,21 @@ struct MendResult {
 // Disks without such an oddity are copied as they are. Whether the result is clean
 // is for CheckD88File to say.
 MendResult MendD88Bytes(const std::vector<uint8_t>& file);
+
+// The whole of an open file from its start (the base offset is set to 0), at most
+// kLargestCheckedFile bytes; false when it cannot be read.
+bool ReadWholeFile(FileIO& file, std::vector<uint8_t>& bytes);
+
+// A mended copy written to `out`: beside it first, checked again there, and given
+// its name only when that check is clean. `out` must not be `in` itself; it may exist
+// only with `force`.
+struct MendedFileWrite {
+  enum class Outcome { Written, SameFile, WriteFailed, StillFaulty } outcome = Outcome::WriteFailed;
+  SafeWriteResult write;        // WriteFailed: how
+  FileCheckReport again;        // StillFaulty: what the copy still shows
+  bool ok() const { return outcome == Outcome::Written; }
+};
+MendedFileWrite WriteMendedFile(const std::string& in, const std::string& out, bool force, const MendResult& mend,
+                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace rz

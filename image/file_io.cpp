@@ -106,4 +106,15 @@ bool FileIO::Truncate() {
   return pos >= 0 && ::ftruncate(fd_, pos) == 0;
 }
 
+bool FileIO::HoldAlone() {
+  if (!IsOpen()) return false;
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  lastError = (errno == EWOULDBLOCK) ? kInUse : kOtherError;
+  // A refused conversion may have let the shared hold go: take it back.
+  ::flock(fd_, LOCK_SH | LOCK_NB);
+  return false;
+}
+
+bool FileIO::ShareAgain() { return IsOpen() && ::flock(fd_, LOCK_SH | LOCK_NB) == 0; }
+
 }  // namespace rz

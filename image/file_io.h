@@ -44,6 +44,11 @@ class FileIO {
   // Cuts the file at the current position (drops what lies behind it). False when
   // closed, read-only or failing.
   bool Truncate();
+  // A file opened read-only, shared with other readers, held alone for a while (an
+  // edit that replaces it) and shared again. False, with lastError kInUse, when
+  // another opener holds it; the shared hold then stays as it was.
+  bool HoldAlone();
+  bool ShareAgain();
 
   int64_t baseOffset = 0;
   int lastError = 0;

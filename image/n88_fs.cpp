@@ -315,6 +315,13 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   return true;
 }
 
+std::vector<uint8_t> MachineCodeBytes(const N88File& file) {
+  if (!file.hasAddresses || file.endAddress < file.loadAddress) return file.bytes;
+  const size_t length = kMachineCodeHeader + static_cast<size_t>(file.endAddress - file.loadAddress) + 1;
+  if (length > file.bytes.size()) return file.bytes;
+  return std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
 N88File ExtractN88File(const DiskTracks& disk, const N88Directory& dir, const N88Entry& entry) {
   N88File file;
   file.kind = entry.kind;

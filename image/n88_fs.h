@@ -94,6 +94,11 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
 // are filled with zero bytes so the rest keeps its place.
 N88File ExtractN88File(const DiskTracks& disk, const N88Directory& dir, const N88Entry& entry);
 
+// What a machine-code file holds: its 4-byte address header and the code from the
+// load to the end address (what BLOAD reads); the rest of its last cluster is no
+// part of it. The bytes as stored when the addresses do not fit in them.
+std::vector<uint8_t> MachineCodeBytes(const N88File& file);
+
 // Display texts.
 const char* N88KindText(N88Kind kind);  // "ASCII", "BASIC", "machine code"
 std::string N88FileName(const N88Entry& entry);  // NAME.EXT as UTF-8

@@ -54,13 +54,19 @@ void LogBatchSummary(const std::vector<BatchRow>& rows, bool withRereads) {
     LogPrint("番号 名前              メディア 正常 エラー 未フォーマット 時間\n");
   }
   for (const BatchRow& r : rows) {
-    const std::string name = EscapeControls(SjisToUtf8(r.nameSjis));
+    // The name's column is counted in display columns, not in UTF-8 bytes: a stored
+    // name's Shift-JIS bytes are its columns (a kanji or kana takes two, a half-width
+    // kana one, a control byte shown as \xNN four), in a terminal as in the window's log.
+    std::string name = EscapeControls(SjisToUtf8(r.nameSjis));
+    size_t columns = r.nameSjis.size();
+    for (unsigned char c : r.nameSjis) columns += (c < 0x20 || c == 0x7F) ? 3 : 0;
+    name.append(columns < 17 ? 17 - columns : 0, ' ');
     const std::string time = Duration(r.seconds);
     if (withRereads) {
-      LogPrint("%4d %-17s %-8s %4d %6d %14d %6d %4d %s\n", r.number, name.c_str(), MediaName(r.mediaCode), r.good,
+      LogPrint("%4d %s %-8s %4d %6d %14d %6d %4d %s\n", r.number, name.c_str(), MediaName(r.mediaCode), r.good,
                r.errors, r.unformatted, r.rereads, r.recoveries, time.c_str());
     } else {
-      LogPrint("%4d %-17s %-8s %4d %6d %14d %s\n", r.number, name.c_str(), MediaName(r.mediaCode), r.good, r.errors,
+      LogPrint("%4d %s %-8s %4d %6d %14d %s\n", r.number, name.c_str(), MediaName(r.mediaCode), r.good, r.errors,
                r.unformatted, time.c_str());
     }
   }

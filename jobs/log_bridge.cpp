@@ -69,7 +69,9 @@ int LogPrint(const char* format, ...) {
 const char* LogText() { return logText; }
 
 void EndOpenLine() {
-  if (lineOpen.load()) LogPrint("\n");
+  // A line cut short by a stop says so, so that no track's line is left without its
+  // end ("Track  27:" alone).
+  if (lineOpen.load()) LogPrint(StopRequested() ? " 中断.\n" : "\n");
 }
 
 Answer AskUser() {

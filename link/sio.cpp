@@ -83,6 +83,24 @@ std::string DescribeModemLines(const ModemLines& lines) {
   return std::string("CTS ") + state(lines.cts) + ", DSR " + state(lines.dsr) + ", DCD " + state(lines.dcd);
 }
 
+ModemLinesProbe ProbeModemLines(const std::string& device) {
+  ModemLinesProbe probe;
+  const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    probe.reason = std::strerror(errno);
+    return probe;
+  }
+  if (!::isatty(fd)) {
+    ::close(fd);
+    probe.result = ModemLinesProbe::kNotSerial;
+    return probe;
+  }
+  probe.lines = ReadModemLines(fd);
+  ::close(fd);
+  probe.result = ModemLinesProbe::kRead;
+  return probe;
+}
+
 std::string sio::DescribeLine() const {
   std::string text = "line: " + DescribeModemLines(modemLines());
   if (outputHeld_) {

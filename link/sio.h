@@ -25,6 +25,15 @@ ModemLines ReadModemLines(int fd);
 // "CTS on, DSR off, DCD off" or a note that the lines are not available.
 std::string DescribeModemLines(const ModemLines& lines);
 
+// The modem lines of a port, read without taking it over (no lock, no line
+// settings), so that a port another program uses can be looked at too.
+struct ModemLinesProbe {
+  enum Result { kRead, kCannotOpen, kNotSerial } result = kCannotOpen;
+  ModemLines lines;
+  std::string reason;  // kCannotOpen: the system's reason
+};
+ModemLinesProbe ProbeModemLines(const std::string& device);
+
 class sio {
  public:
   // Results of Open.

@@ -12,6 +12,8 @@ packages=(
   gettext qt6-l10n-tools python3
   clang libclang-rt-14-dev
   xvfb xauth fonts-noto-cjk
+  # Qt's own dialogs (file dialogs, the buttons of questions) in Japanese.
+  qt6-translations-l10n
   # Outside references the tests check us against: MAME's floptool reads D88 files,
   # appstreamcli validates the software-centre metadata.
   mame-tools appstream

@@ -165,6 +165,40 @@ TEST_F(FileIOTest, ExclusiveOpenersKeepEachOtherOut) {
   EXPECT_EQ(Contents("f"), "data");
 }
 
+TEST_F(FileIOTest, AReaderHoldsAloneOnlyWithoutOtherOpeners) {
+  MakeFile("f", "data");
+  struct Case {
+    const char* name;
+    int otherFlags;  // -1: no other opener
+    bool heldAlone;
+  };
+  const Case cases[] = {
+      {"alone", -1, true},
+      {"beside another reader", FileIO::ReadOnly, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileIO reader(PathOf("f"), FileIO::ReadOnly);
+    ASSERT_TRUE(reader.IsOpen());
+    FileIO other;
+    if (c.otherFlags >= 0) ASSERT_TRUE(other.Open(PathOf("f"), c.otherFlags));
+    EXPECT_EQ(reader.HoldAlone(), c.heldAlone);
+    FileIO third;
+    if (c.heldAlone) {
+      // Held alone, it keeps readers and writers out; shared again, readers come in.
+      EXPECT_FALSE(third.Open(PathOf("f"), FileIO::ReadOnly));
+      EXPECT_EQ(third.lastError, FileIO::kInUse);
+      EXPECT_TRUE(reader.ShareAgain());
+    } else {
+      EXPECT_EQ(reader.lastError, FileIO::kInUse);
+    }
+    // Either way the reader still shares the file: a second reader opens, a writer does not.
+    EXPECT_TRUE(third.Open(PathOf("f"), FileIO::ReadOnly));
+    FileIO writer;
+    EXPECT_FALSE(writer.Open(PathOf("f"), 0));
+  }
+}
+
 TEST_F(FileIOTest, ReopenClosesFirstAndResetsBaseEvenOnFailure) {
   MakeFile("a", "aaaa");
   FileIO f(PathOf("a"), 0);

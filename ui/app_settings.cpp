@@ -48,6 +48,8 @@ AppSettings LoadSettings(const QString& iniPath, const QString& exeFolder) {
   s.height = ini.IntValue("WINDOW", "HEIGHT", -1);
   s.outputFolder =
       CutToCharacters(ini.Value("FOLDER", "OUTPUT").value_or(exeFolder), kPathFieldLimit);
+  s.imageFile = CutToCharacters(ini.Value("FOLDER", "FILE").value_or(QString()), kPathFieldLimit);
+  s.diskField = CutToCharacters(ini.Value("FOLDER", "DISK").value_or(QString()), kDiskNameLimit);
   // The mode indexes the five mode texts; anything else starts in mode 0.
   if (s.mode < 0 || s.mode >= kModeCount) s.mode = 0;
   s.language = ini.IntValue("COMMON", "LANGUAGE", 0);
@@ -73,6 +75,8 @@ bool SaveSettings(const QString& iniPath, const AppSettings& s, bool saveWindow)
       {"PARAMETER", "LINERETRIES", s.lineRetries}};
   for (const auto& n : numbers) ini.SetValue(n.section, n.key, QString::number(n.value));
   ini.SetValue("FOLDER", "OUTPUT", s.outputFolder);
+  ini.SetValue("FOLDER", "FILE", s.imageFile);
+  ini.SetValue("FOLDER", "DISK", s.diskField);
   ini.SetValue("COMMON", "LANGUAGE", QString::number(s.language));
   if (saveWindow) {
     ini.SetValue("WINDOW", "LEFT", QString::number(s.left));

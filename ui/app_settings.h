@@ -28,6 +28,10 @@ struct AppSettings {
   QMap<int, QString> portDevices;
   int language = 0;      // 0 日本語, 1 English (takes effect at the next start)
   int lineRetries = 0;   // attempts a track may take after a line failure, 0..9
+  // The form's file name and disk field as the last run left them (FOLDER/FILE,
+  // FOLDER/DISK): the next start shows them again.
+  QString imageFile;
+  QString diskField;
 
   // Both WIDTH and HEIGHT were saved.
   bool HasPlacement() const { return width != -1 && height != -1; }

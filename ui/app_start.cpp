@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -30,7 +32,23 @@ AppPaths DefaultAppPaths() {
   return paths;
 }
 
+bool LoadQtOwnTexts(int language) {
+  // Qt's own dialogs (the file dialog, the buttons of the questions) speak the
+  // program's language; their Japanese comes with Qt's translations (Debian's
+  // qt6-translations-l10n). English is Qt's own.
+  if (language == kLanguageEnglish) return true;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
 void UseAppLanguage(int language) {
+  LoadQtOwnTexts(language);
   if (language != kLanguageEnglish) return;
   InitTranslationResource();
   auto* translator = new QTranslator(QCoreApplication::instance());

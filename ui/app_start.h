@@ -20,4 +20,8 @@ enum AppLanguage { kLanguageJapanese = 0, kLanguageEnglish = 1 };
 // first window is built: texts already shown do not change.
 void UseAppLanguage(int language);
 
+// Installs Qt's own translation of its dialogs for `language` (part of the above);
+// false when Qt's translations are not installed.
+bool LoadQtOwnTexts(int language);
+
 }  // namespace rz

@@ -47,24 +47,27 @@ std::string HeldFileName(const FileIO& file) { return std::string(file.name, str
 
 ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Contents&)>& edit) {
   const std::string path = HeldFileName(file);
+  // The list shares the file with other readers; an edit holds it alone from the
+  // read to the replacement, so that nothing appends to it or reads it half-replaced.
+  if (!file.HoldAlone()) return Fault(ToolboxFault::CannotOpen, path);
   D88Contents contents;
-  if (ToolboxError e = LoadD88(file, contents); !e.ok()) {
-    if (e.file.empty()) e.file = path;
-    return e;
-  }
-  if (ToolboxError e = edit(contents); !e.ok()) {
+  ToolboxError e = LoadD88(file, contents);
+  if (e.ok()) e = edit(contents);
+  if (!e.ok()) {
+    file.ShareAgain();
     if (e.file.empty()) e.file = path;
     return e;
   }
   const SafeWriteResult w = WriteFileSafely(path, FileBytesOf(contents), SafeFileWriter::Mode::Replace);
   file.baseOffset = 0;
   if (!w.ok()) {
-    ToolboxError e = Fault(ToolboxFault::WriteFailed, path);
+    file.ShareAgain();
+    e = Fault(ToolboxFault::WriteFailed, path);
     e.write = w;
     return e;
   }
   // The held handle still names the replaced file; take the new one.
-  if (!file.Open(path, 0)) return Fault(ToolboxFault::CannotOpen, path);
+  if (!file.Open(path, FileIO::ReadOnly)) return Fault(ToolboxFault::CannotOpen, path);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,8 +15,11 @@
 #include <QVBoxLayout>
 
 #include "image/d88.h"
+#include "image/d88_check_file.h"
 #include "image/d88_toolbox.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/n88_basic_text.h"
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
@@ -23,7 +27,9 @@
 #include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
 #include "jobs/track_list.h"
+#include "jobs/user_text_render.h"
 #include "ui/disk_actions.h"
+#include "ui/file_dialog_look.h"
 #include "ui/ids.h"
 #include "ui/sector_view_dialog.h"
 #include "ui/track_map_widget.h"
@@ -100,7 +106,8 @@ void DiskListDialog::Build() {
   list_ = new QTreeWidget(this);
   list_->setProperty("controlId", kIdcDiskList);
   list_->setRootIsDecorated(false);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // One disk at a time: each action names the disk it acts on.
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setAllColumnsShowFocus(true);
   list_->setHeaderLabels({"", tr("ﾃﾞｨｽｸ名"), tr("ﾌﾟﾛﾃｸﾄ"), tr("ﾒﾃﾞｨｱ")});
@@ -129,6 +136,24 @@ void DiskListDialog::Build() {
   auto* diskRow = new QHBoxLayout;
   for (QPushButton* b : diskButtons_) diskRow->addWidget(b);
   diskRow->addStretch();
+
+  // The whole file.
+  auto* check = Button(tr("検査..."), this);
+  auto* split = Button(tr("分割"), this);
+  auto* merge = Button(tr("結合..."), this);
+  auto* import = Button(tr("取り込み..."), this);
+  check->setToolTip(tr("ファイルの全ディスクを検査し, 直せるところは直したコピーを作ります"));
+  split->setToolTip(tr("ディスクを 1 枚ずつ別のファイル (名前-01.D88, ...) にします"));
+  merge->setToolTip(tr("このファイルと選んだファイルのディスクを新しいファイルにまとめます"));
+  import->setToolTip(tr("ベタイメージ (.2D, .2DD, .2HD) から D88 ファイルを作ります"));
+  connect(check, &QPushButton::clicked, this, &DiskListDialog::CheckFile);
+  connect(split, &QPushButton::clicked, this, &DiskListDialog::SplitFile);
+  connect(merge, &QPushButton::clicked, this, &DiskListDialog::MergeFiles);
+  connect(import, &QPushButton::clicked, this, &DiskListDialog::ImportRawImage);
+  auto* fileRow0 = new QHBoxLayout;
+  fileRow0->addWidget(new QLabel(tr("ﾌｧｲﾙ全体:"), this));
+  for (QPushButton* b : {check, split, merge, import}) fileRow0->addWidget(b);
+  fileRow0->addStretch();
 
   // The files of the selected disk.
   auto* filesPage = new QWidget(this);
@@ -185,6 +210,7 @@ void DiskListDialog::Build() {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addLayout(diskRow);
+  layout->addLayout(fileRow0);
   layout->addWidget(tabs_);
   layout->addLayout(buttons);
 
@@ -211,6 +237,22 @@ void DiskListDialog::Fill() {
     item->setText(3, MediaTypeText(d.mediaType));
     ++row;
   }
+}
+
+void DiskListDialog::SelectDiskNamed(const QString& name) {
+  const int count = list_->topLevelItemCount();
+  if (count == 0) return;
+  int row = count - 1;
+  const QString wanted = name.trimmed();
+  for (int i = count - 1; i >= 0; --i) {
+    if (!wanted.isEmpty() && list_->topLevelItem(i)->text(1) == wanted) {
+      row = i;
+      break;
+    }
+  }
+  list_->clearSelection();
+  list_->topLevelItem(row)->setSelected(true);
+  list_->setCurrentItem(list_->topLevelItem(row));
 }
 
 int DiskListDialog::SelectedNumber() const {
@@ -274,6 +316,16 @@ void DiskListDialog::ShowFilesOfDisk() {
     item->setText(1, KindText(e.kind));
     item->setText(2, FlagsText(e));
     item->setText(3, e.size >= 0 ? QString::number(e.size) : QString("(%1)").arg(e.storedBytes));
+    if (e.kind == N88Kind::MachineCode) {
+      // The bytes 保存 writes: the address header and the code.
+      const N88File file = ExtractN88File(disk_, directory_, e);
+      item->setText(3, QString::number(MachineCodeBytes(file).size()));
+      if (file.hasAddresses)
+        item->setToolTip(3, tr("%1-%2 番地 (先頭 4 バイトはアドレス)")
+                                .arg(file.loadAddress, 4, 16, QChar('0'))
+                                .arg(file.endAddress, 4, 16, QChar('0'))
+                                .toUpper());
+    }
     item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     if (!e.damage.empty()) item->setToolTip(0, DamageText(e.damage));
   }
@@ -372,6 +424,7 @@ QString DiskListDialog::AskSaveName(const QString& title, const QString& suggest
   dialog.setFileMode(QFileDialog::AnyFile);
   // A file that is there is asked about below, in the style of the other prompts.
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  FitFileDialogColumns(dialog);
   if (boxes_.Show(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   const QString chosen = dialog.selectedFiles().first();
   replace = QFileInfo::exists(chosen);
@@ -415,7 +468,7 @@ void DiskListDialog::SaveSelectedFile(bool asText) {
   const N88File file = ExtractN88File(disk_, directory_, *entry);
   std::vector<uint8_t> bytes;
   if (!asText) {
-    bytes = file.bytes;
+    bytes = file.kind == N88Kind::MachineCode ? MachineCodeBytes(file) : file.bytes;
   } else if (file.kind == N88Kind::Basic) {
     const N88ProgramText text = N88BasicToText(file.bytes, entry->encrypted);
     if (text.refused) {
@@ -453,6 +506,160 @@ void DiskListDialog::ShowSectors(int track, int sectorIndex) {
   if (loadedDisk_ == 0) return;
   SectorViewDialog view(disk_, track, sectorIndex, this);
   boxes_.Show(view);
+}
+
+void DiskListDialog::ShowToolboxError(const ToolboxError& e) { boxes_.Error(this, Text(ToolboxErrorText(e))); }
+
+QStringList DiskListDialog::AskOpenNames(const QString& title, const QStringList& filters, bool several) {
+  QFileDialog dialog(this, title, QFileInfo(Text(HeldFileName(file_))).absolutePath());
+  dialog.setNameFilters(filters);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  FitFileDialogColumns(dialog);
+  if (boxes_.Show(dialog) != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+namespace {
+
+QString FindingLine(const FileFinding& f) {
+  const QString text = QString::fromStdString(Render(f.text));
+  return f.disk > 0 ? QCoreApplication::translate("rz::DiskListDialog", "ディスク %1: %2").arg(f.disk).arg(text) : text;
+}
+
+QString FindingLines(const std::vector<FileFinding>& findings) {
+  QStringList lines;
+  for (const FileFinding& f : findings) lines << FindingLine(f);
+  return lines.join('\n');
+}
+
+const QStringList kD88Filters = {"8801 disk image (*.d88 *.D88)", "All Files (*)"};
+
+}  // namespace
+
+void DiskListDialog::CheckFile() {
+  const std::string in = HeldFileName(file_);
+  const QString name = QFileInfo(Text(in)).fileName();
+  const FileCheckReport report = CheckD88File(file_);
+  file_.baseOffset = 0;
+  if (report.Clean()) {
+    boxes_.Notice(this, tr("%1: ディスク %2 枚, おかしなところはありません.").arg(name).arg(report.disks));
+    return;
+  }
+  if (!boxes_.AskOkCancel(this, tr("%1 におかしなところがあります:\n%2\n\n直したコピーを作りますか?")
+                                    .arg(name, FindingLines(report.findings))))
+    return;
+  std::vector<uint8_t> bytes;
+  const bool read = ReadWholeFile(file_, bytes);
+  file_.baseOffset = 0;
+  if (!read) {
+    boxes_.Error(this, tr("%1 を読み込めません.").arg(Text(in)));
+    return;
+  }
+  const MendResult mend = MendD88Bytes(bytes);
+  if (!mend.ok) {
+    boxes_.Error(this, tr("%1 は直せません: %2").arg(name, Text(Render(mend.why))));
+    return;
+  }
+  const QFileInfo info(Text(in));
+  bool replace = false;
+  const QString out = AskSaveName(tr("直したコピーの保存"),
+                                  info.absolutePath() + "/" + info.completeBaseName() + "-fixed.D88", kD88Filters, replace);
+  if (out.isEmpty()) return;
+  const MendedFileWrite w = WriteMendedFile(in, out.toStdString(), replace, mend);
+  switch (w.outcome) {
+    case MendedFileWrite::Outcome::SameFile:
+      boxes_.Error(this, tr("%1 は読み込むファイルそのものです.").arg(out));
+      return;
+    case MendedFileWrite::Outcome::WriteFailed:
+      boxes_.Error(this, Text(SafeWriteFaultText(w.write, out.toStdString())));
+      return;
+    case MendedFileWrite::Outcome::StillFaulty:
+      boxes_.Error(this, tr("直せないところが残るため %1 は作りませんでした:\n%2").arg(out, FindingLines(w.again.findings)));
+      return;
+    case MendedFileWrite::Outcome::Written:
+      break;
+  }
+  boxes_.Notice(this, tr("%1 を直して %2 に書きました:\n%3").arg(name, out, FindingLines(mend.changes)));
+}
+
+void DiskListDialog::SplitFile() {
+  const std::string in = HeldFileName(file_);
+  const int count = list_->topLevelItemCount();
+  if (count == 0) {
+    boxes_.Notice(this, tr("%1 にディスクはありません.").arg(Text(in)));
+    return;
+  }
+  const QString first = QFileInfo(Text(SplitPartName(in, 1))).fileName();
+  const QString last = QFileInfo(Text(SplitPartName(in, count))).fileName();
+  const QString names = count == 1 ? first : first + " ... " + last;
+  if (!boxes_.AskOkCancel(this, tr("%1 枚のディスクを 1 枚ずつ別のファイル (%2) にします.\nよろしいですか?").arg(count).arg(names)))
+    return;
+  std::vector<std::string> written;
+  const ToolboxError e = SplitD88File(in, {}, &written);
+  if (!e.ok()) {
+    ShowToolboxError(e);
+    return;
+  }
+  QStringList lines;
+  for (const std::string& w : written) lines << QFileInfo(Text(w)).fileName();
+  boxes_.Notice(this, tr("%1 枚のディスクを別々のファイルにしました:\n%2").arg(written.size()).arg(lines.join('\n')));
+}
+
+void DiskListDialog::MergeFiles() {
+  const std::string in = HeldFileName(file_);
+  const QStringList others = AskOpenNames(tr("結合するファイル"), kD88Filters, true);
+  if (others.isEmpty()) return;
+  const QFileInfo info(Text(in));
+  bool replace = false;
+  const QString out = AskSaveName(tr("結合したファイルの保存"),
+                                  info.absolutePath() + "/" + info.completeBaseName() + "-merged.D88", kD88Filters, replace);
+  if (out.isEmpty()) return;
+  std::vector<std::string> inputs = {in};
+  for (const QString& o : others) inputs.push_back(o.toStdString());
+  OutputOptions options;
+  options.force = replace;
+  const ToolboxError e = MergeD88Files(inputs, out.toStdString(), options);
+  if (!e.ok()) {
+    ShowToolboxError(e);
+    return;
+  }
+  boxes_.Notice(this, tr("%1 個のファイルのディスクを %2 にまとめました.").arg(inputs.size()).arg(out));
+}
+
+void DiskListDialog::ImportRawImage() {
+  const QStringList chosen =
+      AskOpenNames(tr("取り込むベタイメージ"), {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"},
+                   false);
+  if (chosen.isEmpty()) return;
+  const QString raw = chosen.first();
+  QInputDialog media(this);
+  media.setWindowTitle(tr("ベタイメージの取り込み"));
+  media.setLabelText(tr("メディア:"));
+  media.setComboBoxItems({"2D", "2DD", "2HD"});
+  // The media the name says, when it says one.
+  const QString suffix = QFileInfo(raw).suffix().toUpper();
+  media.setTextValue(suffix == "2DD" || suffix == "2HD" ? suffix : "2D");
+  if (boxes_.Show(media) != QDialog::Accepted) return;
+  const int code = media.textValue() == "2HD" ? kMedia2HD : media.textValue() == "2DD" ? kMedia2DD : kMedia2D;
+  QInputDialog label(this);
+  label.setWindowTitle(tr("ベタイメージの取り込み"));
+  label.setLabelText(tr("ディスク名:"));
+  label.setTextValue(QFileInfo(raw).completeBaseName().left(16));
+  if (boxes_.Show(label) != QDialog::Accepted) return;
+  bool replace = false;
+  const QFileInfo info(raw);
+  const QString out =
+      AskSaveName(tr("取り込んだディスクの保存"), info.absolutePath() + "/" + info.completeBaseName() + ".D88", kD88Filters, replace);
+  if (out.isEmpty()) return;
+  OutputOptions options;
+  options.force = replace;
+  const ToolboxError e = ImportRawFile(raw.toStdString(), code, label.textValue().toStdString(), out.toStdString(), options);
+  if (!e.ok()) {
+    ShowToolboxError(e);
+    return;
+  }
+  boxes_.Notice(this, tr("ベタイメージ %1 を %2 のディスクにしました.").arg(raw, out));
 }
 
 void DiskListDialog::RepairSelected() {

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "image/d88_toolbox.h"
 #include "image/d88_tracks.h"
 #include "image/n88_fs.h"
 #include "ui/message_boxes.h"
@@ -32,7 +33,12 @@ class DiskListDialog : public QDialog {
   // The same, with the prompts and the dialogs it opens shown through `boxes`.
   DiskListDialog(int mode, int selectedNumber, FileIO& file, const DialogShower& boxes, QWidget* parent = nullptr);
 
-  // The number of the first selected row, 0 when none is selected.
+  // Outside the write-back mode the disk field holds a name: selects the last disk
+  // of that name, or the file's last disk when none has it.
+  void SelectDiskNamed(const QString& name);
+
+  // The number of the selected row, 0 when none is selected (one row at most: every
+  // action acts on one disk).
   int SelectedNumber() const;
   // What the dialog handed back (on OK or a double-click in the write-back mode).
   int chosenNumber() const { return chosen_; }
@@ -67,6 +73,15 @@ class DiskListDialog : public QDialog {
   // Opens the sector view on a track of the selected disk.
   void ShowSectors(int track, int sectorIndex);
 
+  // The whole file, as the command line's check, check --fix, split, merge and import:
+  // 検査... lists what is odd and offers a mended copy; 分割 writes every disk into a
+  // file of its own (NAME-01.D88, ...); 結合... writes this file's disks and those of
+  // chosen files into a new file; 取り込み... makes a D88 file of a raw image.
+  void CheckFile();
+  void SplitFile();
+  void MergeFiles();
+  void ImportRawImage();
+
  private:
   void Build();
   void Fill();
@@ -78,6 +93,9 @@ class DiskListDialog : public QDialog {
   // A name chosen in a save dialog, empty when the user gives up (or declines to
   // replace a file that is there); `replace` tells whether it exists.
   QString AskSaveName(const QString& title, const QString& suggested, const QStringList& filters, bool& replace);
+  // Names of existing files chosen in an open dialog; empty when the user gives up.
+  QStringList AskOpenNames(const QString& title, const QStringList& filters, bool several);
+  void ShowToolboxError(const ToolboxError& e);
   const N88Entry* SelectedEntry() const;
   QString SelectedDiskName() const;
 

@@ -46,6 +46,7 @@ constexpr int kCmdNewDocument = 57600;
 constexpr int kCmdOpenDocument = 57601;
 constexpr int kCmdSaveDocument = 57603;
 constexpr int kCmdAbout = 57664;
+constexpr int kCmdHelpIndex = 57666;  // 使い方: the short help in the window
 constexpr int kCmdExit = 57665;
 
 constexpr int kModeCount = 5;

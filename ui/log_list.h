@@ -1,6 +1,7 @@
 // The form's log list: appends complete lines, builds a line from pieces, lets a
 // progress line be replaced by the next line that has text, and keeps the last line
-// in view.
+// in view. Lines are shown whole (the list scrolls sideways) and can be selected and
+// copied: Ctrl+C, or the context menu's コピー / すべてコピー.
 #pragma once
 
 #include <QString>
@@ -17,9 +18,14 @@ namespace rz {
 // fit; -1 when all lines fit.
 int TopLineFor(int lineCount, int visibleRows);
 
+// The lines the list's copy commands put on the clipboard: the selected ones in
+// their order, or all of them; one line each, ended by a line feed.
+QString LogLinesText(const QListWidget* list, bool all);
+
 class LogList {
  public:
-  explicit LogList(QListWidget* list) : list_(list) {}
+  // Sets the list up for selecting and copying (once per list).
+  explicit LogList(QListWidget* list);
 
   // Empties the list, the pending text and the progress flag (a new job).
   void Clear();
@@ -36,7 +42,10 @@ class LogList {
   void AddLine(const QString& line);
   void ScrollToEnd();
 
+  void WidenFor(const QString& line);
+
   QListWidget* list_;
+  int widest_ = 0;  // the widest line's width in pixels, for the sideways scrolling
   QString pending_;
   bool progress_ = false;
 };

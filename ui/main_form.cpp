@@ -27,6 +27,7 @@
 #include "jobs/uploads.h"
 #include "ui/disk_list_dialog.h"
 #include "ui/field_stepping.h"
+#include "ui/file_dialog_look.h"
 #include "ui/ids.h"
 #include "ui/setup_dialog.h"
 #include "ui/track_map_widget.h"
@@ -84,6 +85,7 @@ MainForm::MainForm(AppPaths paths, QWidget* parent)
     : QWidget(parent),
       paths_(std::move(paths)),
       settings_(LoadSettings(paths_.iniPath, paths_.exeFolder)),
+      imageFile_(settings_.imageFile),
       log_(nullptr) {
   BuildControls();
   log_ = LogList(logList_);
@@ -148,9 +150,7 @@ void MainForm::BuildControls() {
   });
   trackMap_ = new TrackMapWidget(this);
   logList_ = new QListWidget(this);
-  logList_->setSelectionMode(QAbstractItemView::NoSelection);
   logList_->setUniformItemSizes(true);
-  logList_->setFocusPolicy(Qt::NoFocus);
 
   const std::pair<QWidget*, int> ids[] = {
       {outputFolder_, kIdcOutputFolder}, {imageFileEdit_, kIdcImageFile},
@@ -302,6 +302,14 @@ void MainForm::InitialUpdate() {
   // The form's own initialisation shows the fields as they are.
   WriteControls();
   SelectMode(settings_.mode);
+  if (!namesRestored_) {
+    // The first setting up shows the disk field the last run left.
+    namesRestored_ = true;
+    if (!settings_.diskField.isEmpty()) {
+      diskField_ = settings_.diskField;
+      WriteControls();
+    }
+  }
   if (settings_.HasPlacement())
     emit placementRequested(settings_.left, settings_.top, settings_.width, settings_.height);
 }
@@ -349,7 +357,9 @@ bool MainForm::CheckFolder() {
 
 std::string MainForm::WithImageExtension(const std::string& name) {
   FileIO probe;
-  if (probe.Open(name, 0)) return name;  // closed again at once
+  // Read only, so that a file another program reads is not taken for missing; one
+  // that a writer holds is there all the same.
+  if (probe.Open(name, FileIO::ReadOnly) || probe.lastError == FileIO::kInUse) return name;
   return WithD88Extension(name);
 }
 
@@ -525,11 +535,14 @@ void MainForm::StopJob(std::function<void()> then) {
 
 AppSettings MainForm::CollectSettings() {
   ReadControls();
+  settings_.imageFile = imageFile_;
+  settings_.diskField = diskField_;
   return settings_;
 }
 
 void MainForm::OpenSettingsDialog() {
   SetupDialog dialog(settings_, boxes_, this);
+  dialog.SetLineBusy(JobRunning());
   boxes_.Show(dialog);
 }
 
@@ -546,6 +559,7 @@ void MainForm::OpenFileDialog() {
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    FitFileDialogColumns(dialog);
     if (boxes_.Show(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       chosen = dialog.selectedFiles().first();
     // The open dialog takes a name that does not exist only after asking.
@@ -567,7 +581,7 @@ void MainForm::OpenDiskList() {
   selectedDisk_ = settings_.mode == kModeSendDisk ? ParseLeadingInt(diskField_.toStdString()) : 0;
   std::string copy = imageFile_.toStdString();
   auto tryOpen = [this](const std::string& name) {
-    return static_cast<int>(name.size()) <= kImageFileMaxBytes && listFile_.Open(name, 0);
+    return static_cast<int>(name.size()) <= kImageFileMaxBytes && listFile_.Open(name, FileIO::ReadOnly);
   };
   if (!tryOpen(copy) && !tryOpen(WithD88Extension(copy))) {
     boxes_.Error(this, tr("指定したファイルを開けません"));
@@ -575,6 +589,7 @@ void MainForm::OpenDiskList() {
   }
   {
     DiskListDialog dialog(settings_.mode, selectedDisk_, listFile_, boxes_, this);
+    if (settings_.mode != kModeSendDisk) dialog.SelectDiskNamed(diskField_);
     const int result = boxes_.Show(dialog);
     if (result == QDialog::Accepted) {
       selectedDisk_ = dialog.chosenNumber();

@@ -127,6 +127,7 @@ class MainForm : public QWidget {
   AppSettings settings_;
   QString diskField_;
   QString imageFile_;
+  bool namesRestored_ = false;  // the saved disk field shown once, at the start
   // The disk field as Shift-JIS bytes, kept so that stepping through codes that
   // have no Unicode form still works; valid while the edit box shows diskShown_.
   std::string diskBytes_;

@@ -3,12 +3,16 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 
 #include "rz_version.h"
+#include "ui/file_dialog_look.h"
 #include "ui/ids.h"
 
 namespace rz {
@@ -41,6 +45,9 @@ MainWindow::MainWindow(AppPaths paths, QWidget* parent) : QMainWindow(parent) {
   }
 
   QMenu* help = menuBar()->addMenu(tr("ﾍﾙﾌﾟ(&H)"));
+  QAction* helpIndex = AddCommand(help, kCmdHelpIndex, tr("使い方(&H)..."));
+  helpIndex->setShortcut(QKeySequence::HelpContents);
+  connect(helpIndex, &QAction::triggered, this, &MainWindow::ShowHelp);
   connect(AddCommand(help, kCmdAbout, tr("RUDAZEZU2 のﾊﾞｰｼﾞｮﾝ情報(&A)...")), &QAction::triggered,
           this, &MainWindow::ShowAbout);
 
@@ -90,6 +97,45 @@ void MainWindow::ShowAbout() {
   form_->boxes().Show(box);
 }
 
+namespace {
+
+// The user's part of the README, short: what a first reading needs.
+const char* const kHelpText = QT_TRANSLATE_NOOP(
+    "rz::MainWindow",
+    "<h3>使い方</h3>"
+    "<p>PC-8801 で転送用のプログラムを動かし, RS-232C ケーブルでつないでから:</p>"
+    "<ol>"
+    "<li><b>ﾌｧｲﾙ → 設定</b> で通信ポート (と使うデバイス), 通信速度, 高速転送を選びます. "
+    "<b>接続テスト</b> でつながっているかを確かめられます.</li>"
+    "<li><b>動作モード</b> を選びます: 88用システム送信 (最初に一度), ディスクイメージ受信 (フロッピーを D88 ファイルへ), "
+    "ディスクイメージ送信 (D88 ファイルのディスクをフロッピーへ), ROMファイル受信, 80用初期ローダ送信.</li>"
+    "<li>出力フォルダ, ファイル名 (.D88 は自動で付きます), ディスク名 (受信) またはディスク番号 (送信), "
+    "ドライブとメディアを入れて <b>実行</b> を押します. <b>中断</b> で止められます.</li>"
+    "</ol>"
+    "<p>ディスク名の横の <b>...</b> はファイルのディスク一覧です: 名前変更, プロテクト, 削除, 抽出, RAW出力, 修復, "
+    "検査と修正, 分割, 結合, RAWイメージの取り込み, N88-DISK BASIC のファイルの保存ができます.</p>"
+    "<p>ログの行は選んでコピーできます (Ctrl+C, 右クリックで すべてコピー).</p>"
+    "<p>詳しくは README (インストールしたものでは /usr/share/doc/rudazezu2/README.md) の "
+    "「The window」の節と, コマンドライン rudazezu2-cli の説明を見てください.</p>");
+
+}  // namespace
+
+void MainWindow::ShowHelp() {
+  QDialog dialog(this);
+  dialog.setWindowTitle(tr("使い方"));
+  auto* text = new QTextBrowser(&dialog);
+  text->setObjectName("helpText");
+  text->setHtml(tr(kHelpText));
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(text);
+  layout->addWidget(buttons);
+  const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  dialog.resize(em * 40, em * 30);
+  form_->boxes().Show(dialog);
+}
+
 void MainWindow::StartOver() { form_->InitialUpdate(); }
 
 void MainWindow::OpenDocument() {
@@ -97,6 +143,7 @@ void MainWindow::OpenDocument() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilters({tr("RUDAZEZU2 ドキュメント (*.rz2)"), tr("すべてのファイル (*)")});
+  FitFileDialogColumns(dialog);
   // Nothing is read from the file; choosing one sets the form up again.
   if (form_->boxes().Show(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
     StartOver();

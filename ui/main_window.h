@@ -30,6 +30,7 @@ class MainWindow : public QMainWindow {
  private:
   QAction* AddCommand(QMenu* menu, int id, const QString& text);
   void ShowAbout();
+  void ShowHelp();
   void StartOver();
   // The open-document command: the platform's open dialog, then StartOver for a file.
   void OpenDocument();

@@ -2,14 +2,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QEventLoop>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <mutex>
+#include <thread>
 
+#include "jobs/connection_test.h"
+#include "jobs/log_bridge.h"
 #include "link/sio.h"
 #include "ui/field_stepping.h"
 #include "ui/ids.h"
@@ -20,7 +27,41 @@ namespace rz {
 
 namespace {
 const char* const kNotAWholeNumber = QT_TRANSLATE_NOOP("rz::SetupDialog", "整数を入力してください。");
+
+// The lines the connection test logs, kept for the dialog's report.
+class CollectingReceiver : public LogReceiver {
+ public:
+  void Deliver(LogKind kind, const std::string& text) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_ += text;
+    if (kind == LogKind::Partial) return;
+    if (!pending_.empty()) lines_ += pending_ + "\n";
+    pending_.clear();
+  }
+  Answer Ask(const std::string&) override { return Answer::Cancel; }
+  void ShowError(const std::string& text) override { Deliver(LogKind::Line, text); }
+  void JobEnded() override {}
+  std::string Lines() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string pending_, lines_;
+};
+
+QString RomNames(uint8_t mask) {
+  const char* const names[] = {QT_TRANSLATE_NOOP("rz::SetupDialog", "漢字1"),
+                               QT_TRANSLATE_NOOP("rz::SetupDialog", "漢字2"),
+                               QT_TRANSLATE_NOOP("rz::SetupDialog", "辞書"), "CD-BIOS"};
+  QStringList list;
+  for (int bit = 0; bit < 4; ++bit)
+    if (mask & (1 << bit)) list << QCoreApplication::translate("rz::SetupDialog", names[bit]);
+  return list.isEmpty() ? QCoreApplication::translate("rz::SetupDialog", "なし") : list.join(", ");
 }
+
+}  // namespace
 
 SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidget* parent)
     : QDialog(parent), settings_(settings), boxes_(boxes), devices_(settings.portDevices) {
@@ -79,7 +120,27 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
   grid->addWidget(new QLabel(tr("言語"), this), 6, 0);
   grid->addWidget(language_, 6, 1);
   grid->addWidget(new QLabel(tr("(次回の起動から有効)"), this), 6, 2);
-  grid->addWidget(buttons, 7, 0, 1, 3);
+  testButton_ = new QPushButton(tr("接続テスト"), this);
+  testButton_->setObjectName("connectionTest");
+  testButton_->setAutoDefault(false);
+  linesButton_ = new QPushButton(tr("ポートの状態"), this);
+  linesButton_->setObjectName("portState");
+  linesButton_->setAutoDefault(false);
+  report_ = new QPlainTextEdit(this);
+  report_->setObjectName("lineReport");
+  report_->setReadOnly(true);
+  report_->setMaximumHeight(fontMetrics().height() * 7);
+  report_->setPlaceholderText(tr("接続テスト: 表示中のポートと速度でクライアントにつなぎます. "
+                                 "ポートの状態: CTS, DSR, DCD の信号線を読みます."));
+  auto* lineRow = new QHBoxLayout;
+  lineRow->addWidget(testButton_);
+  lineRow->addWidget(linesButton_);
+  lineRow->addStretch();
+  grid->addLayout(lineRow, 7, 0, 1, 3);
+  grid->addWidget(report_, 8, 0, 1, 3);
+  connect(testButton_, &QPushButton::clicked, this, &SetupDialog::RunConnectionTest);
+  connect(linesButton_, &QPushButton::clicked, this, &SetupDialog::ShowPortState);
+  grid->addWidget(buttons, 9, 0, 1, 3);
   grid->setColumnStretch(2, 1);
 
   device_->addItem(QString(), QString());  // the port number's own device
@@ -112,6 +173,81 @@ SetupDialog::SetupDialog(AppSettings& settings, const DialogShower& boxes, QWidg
     if (path.isEmpty()) devices_.remove(shownPort_);
     else devices_[shownPort_] = path;
   });
+}
+
+void SetupDialog::SetLineBusy(bool busy) {
+  lineBusy_ = busy;
+  testButton_->setEnabled(!busy);
+  testButton_->setToolTip(busy ? tr("転送中はテストできません") : QString());
+}
+
+QString SetupDialog::ShownDevice() const {
+  const QString chosen = device_->currentData().toString();
+  return chosen.isEmpty() ? QString::fromStdString(DefaultDevicePath(shownPort_)) : chosen;
+}
+
+void SetupDialog::RunConnectionTest() {
+  int port = 0;
+  if (lineBusy_ || !ReadPort(port) || port < 1 || port > 256) {
+    if (!lineBusy_) boxes_.Notice(this, tr("通信ポートには%1～%2を指定してください").arg(1).arg(256));
+    return;
+  }
+  const int rate = rate_->currentIndex() == 1 ? 19200 : 9600;
+  const bool fast = fast_->isChecked();
+  const std::string device = devices_.value(port).toStdString();
+  report_->setPlainText(tr("接続しています..."));
+  testButton_->setEnabled(false);
+  // The test talks on the line the way a job does; its log lines come here, and the
+  // dialog stays responsive while the client is waited for.
+  CollectingReceiver receiver;
+  LogReceiver* previous = LogTarget();
+  SetLogTarget(&receiver);
+  ConnectionTestResult result;
+  QEventLoop wait;
+  std::thread worker([&] {
+    ClearLineDiagnosis();
+    result = TestConnection(port, rate, fast, device);
+    QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  wait.exec();
+  worker.join();
+  SetLogTarget(previous);
+  testButton_->setEnabled(!lineBusy_);
+  if (result.code == 0) {
+    const ClientInfo& i = result.info;
+    report_->setPlainText(tr("接続できました.\nクライアントのバージョン: %1.%2\nドライブ: %3\nROM: %4\n高速転送: %5")
+                              .arg(i.versionMajor)
+                              .arg(i.versionMinor, 2, 10, QChar('0'))
+                              .arg(i.hdDrives ? tr("2HD (2D, 2DD, 2HD のメディア)") : tr("2D (2D のメディアのみ)"))
+                              .arg(RomNames(i.romMask))
+                              .arg(result.fastReceive ? tr("使います (返信は速度の 2 倍)") : tr("使いません")));
+    return;
+  }
+  QString text = QString::fromStdString(receiver.Lines()).trimmed();
+  const std::string diagnosis = LastLineDiagnosis();
+  if (!diagnosis.empty()) text += "\n" + QString::fromStdString(diagnosis);
+  text += "\n" + tr("接続できません (%1). ケーブル, ポート, 速度と, 88 でクライアントが動いているかを確かめてください.")
+                      .arg(result.code);
+  report_->setPlainText(text);
+}
+
+void SetupDialog::ShowPortState() {
+  const QString device = ShownDevice();
+  const ModemLinesProbe probe = ProbeModemLines(device.toStdString());
+  switch (probe.result) {
+    case ModemLinesProbe::kCannotOpen:
+      report_->setPlainText(tr("%1 を開けません: %2").arg(device, QString::fromStdString(probe.reason)));
+      return;
+    case ModemLinesProbe::kNotSerial:
+      report_->setPlainText(tr("%1 はシリアルポートではありません.").arg(device));
+      return;
+    case ModemLinesProbe::kRead:
+      break;
+  }
+  QString text = device + ": " + QString::fromStdString(DescribeModemLines(probe.lines));
+  if (probe.lines.available && !probe.lines.cts)
+    text += "\n" + tr("CTS が off です: 相手側がこのポートの送信を止めています (RTS/CTS). ケーブルを確かめてください.");
+  report_->setPlainText(text);
 }
 
 bool SetupDialog::ReadPort(int& port) const {

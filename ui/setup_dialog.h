@@ -1,5 +1,7 @@
 // The settings dialog: COM port number (with the device it means), line rate,
-// fast transfer, verbose output and how often a track with errors is read again.
+// fast transfer, verbose output and how often a track with errors is read again;
+// and two looks at the line with the values shown: 接続テスト (connect to the client
+// and show its answer) and ポートの状態 (the port's modem lines).
 #pragma once
 
 #include <QDialog>
@@ -10,6 +12,8 @@
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 
 namespace rz {
 
@@ -30,6 +34,18 @@ class SetupDialog : public QDialog {
   QComboBox* retriesList() const { return retries_; }
   QComboBox* languageList() const { return language_; }
   QComboBox* lineRetriesList() const { return lineRetries_; }
+
+  QPushButton* connectionTestButton() const { return testButton_; }
+  QPushButton* portStateButton() const { return linesButton_; }
+  // What the two looks at the line found.
+  QPlainTextEdit* lineReport() const { return report_; }
+  // A job holds the line: the connection test waits until it has ended.
+  void SetLineBusy(bool busy);
+
+  // The device the port number shown means (the chosen one or the default).
+  QString ShownDevice() const;
+  void RunConnectionTest();
+  void ShowPortState();
 
   void accept() override;
 
@@ -54,6 +70,10 @@ class SetupDialog : public QDialog {
   QComboBox* retries_;
   QComboBox* language_;
   QComboBox* lineRetries_;
+  QPushButton* testButton_;
+  QPushButton* linesButton_;
+  QPlainTextEdit* report_;
+  bool lineBusy_ = false;
 };
 
 }  // namespace rz

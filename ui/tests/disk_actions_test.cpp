@@ -374,7 +374,7 @@ void DiskActionsTest::filePane_data() {
   QTest::addColumn<QString>("note");
   QTest::newRow("disk with files")
       << 0
-      << QStringList{"HELLO.BAS|BASIC|ﾍﾞﾘﾌｧｲ|(256)", "README.TXT|ASCII|保護|9", "CODE.BIN|機械語||4",
+      << QStringList{"HELLO.BAS|BASIC|ﾍﾞﾘﾌｧｲ|(256)", "README.TXT|ASCII|保護|9", "CODE.BIN|機械語||8",
                      "SECRET.BAS|BASIC|暗号化|(256)", "BROKEN.TXT|ASCII||0"}
       << QString("5 ファイル, 空き %1 バイト (%2 ｸﾗｽﾀ)").arg((160 - 2 - 4) * 2048).arg(160 - 2 - 4);
   QTest::newRow("disk without a file system")
@@ -413,6 +413,8 @@ void DiskActionsTest::savesFiles_data() {
       << 0 << false << "HELLO.BAS"
       << QByteArray("\x0D\x80\x0A\x00\x91\x20\x22HI\x22\x00\x00\x00", 13).append(QByteArray(256 - 13, '\0')) << "OUT に保存しました.";
   QTest::newRow("ASCII as stored") << 1 << false << "README.TXT" << QByteArray("\xB6\xC5 TEXT\r\n") << "OUT に保存しました.";
+  QTest::newRow("machine code: the address header and the code, as the pane counts")
+      << 2 << false << "CODE.BIN" << QByteArray("\x00\xC0\x03\xC0\x3E\x01\xC9\x00", 8) << "OUT に保存しました.";
   QTest::newRow("ASCII as text") << 1 << true << "README.TXT.txt" << QByteArray("ｶﾅ TEXT\n") << "OUT に保存しました.";
   QTest::newRow("encrypted program as text")
       << 3 << true << "" << QByteArray() << "SECRET.BAS は暗号化されたプログラムのため, テキストにできません.";

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ class DiskListTest : public QObject {
   void selectionRules_data();
   void selectionRules();
   void fileThatDoesNotOpen();
+  void sharedWithReaders();
 };
 
 void DiskListTest::rows_data() {
@@ -102,8 +104,11 @@ void DiskListTest::selectionRules_data() {
   QTest::newRow("mode 3 OK without a row") << 3 << "2" << "deselect ok" << 2 << true << "2" << true;
   QTest::newRow("mode 3 cancel") << 3 << "2" << "cancel" << 2 << true << "2" << false;
   QTest::newRow("mode 3 number beyond the rows") << 3 << "9" << "ok" << 0 << true << "9" << true;
-  QTest::newRow("mode 2 shows only") << 2 << "GAME" << "double 3" << 0 << false << "GAME" << false;
-  QTest::newRow("mode 2 OK disabled") << 2 << "GAME" << "ok" << 0 << false << "GAME" << false;
+  QTest::newRow("mode 2 shows only") << 2 << "GAME" << "double 3" << 1 << false << "GAME" << false;
+  QTest::newRow("mode 2 OK disabled") << 2 << "GAME" << "ok" << 1 << false << "GAME" << false;
+  QTest::newRow("mode 2 a name no disk has selects the last") << 2 << "OTHER" << "cancel" << 3 << false << "OTHER"
+                                                              << false;
+  QTest::newRow("mode 1 selects the last disk") << 1 << "" << "cancel" << 3 << false << "" << false;
 }
 
 void DiskListTest::selectionRules() {
@@ -143,6 +148,12 @@ void DiskListTest::selectionRules() {
     } else if (action == "double 3") {
       d.show();
       if (!QTest::qWaitForWindowExposed(&d)) return int(QDialog::Rejected);
+      // One row at a time: a Ctrl-click on another row moves the selection.
+      for (int row : {1, 2}) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          list->visualItemRect(list->topLevelItem(row)).center());
+      }
+      if (list->selectedItems().size() != 1) return int(QDialog::Rejected);
       list->clearSelection();
       QTreeWidgetItem* item = list->topLevelItem(2);
       item->setSelected(true);
@@ -191,6 +202,69 @@ void DiskListTest::fileThatDoesNotOpen() {
   static_cast<QPushButton*>(form->control(kIdcDiskListButton))->click();
   QCOMPARE(int(recorder.boxes.size()), 1);
   QCOMPARE(recorder.boxes[0].title, QString("ディスクイメージ一覧"));
+}
+
+void DiskListTest::sharedWithReaders() {
+  // The list reads the file beside other readers (the command line's `list`), keeps
+  // writers out, and an edit waits until it is the file's only reader.
+  Scratch scratch;
+  scratch.WriteIni({"COMMON/MODE=2", "PORTS/COM1=/nonexistent/rz-tty"});
+  const QString path = scratch.workFolder() + "three.D88";
+  QVERIFY(WriteFile(path, ThreeDisks()));
+  BoxRecorder recorder;
+  auto w = MakeWindow(scratch, recorder);
+  MainForm* form = w->form();
+  Edit(form, kIdcOutputFolder)->setText(scratch.workFolder());
+  Edit(form, kIdcImageFile)->setText("three.D88");
+  auto reader = std::make_unique<FileIO>(path.toStdString(), FileIO::ReadOnly);
+  QVERIFY(reader->IsOpen());
+  struct Seen {
+    bool readerOpens = false, writerOpens = true, refusedWhileRead = false, protectedAlone = false;
+  } seen;
+  recorder.OnDialog([&](QDialog& d) {
+    auto& dialog = static_cast<DiskListDialog&>(d);
+    FileIO second, writer;
+    seen.readerOpens = second.Open(path.toStdString(), FileIO::ReadOnly);
+    second.Close();
+    seen.writerOpens = writer.Open(path.toStdString(), 0);
+    dialog.list()->topLevelItem(0)->setSelected(true);
+    const size_t before = recorder.boxes.size();
+    dialog.ProtectSelected(true);  // asked, then refused: the outside reader is there
+    seen.refusedWhileRead = recorder.boxes.size() == before + 2 && recorder.boxes.back().icon == QMessageBox::Critical;
+    reader.reset();
+    dialog.list()->topLevelItem(0)->setSelected(true);
+    dialog.ProtectSelected(true);
+    seen.protectedAlone = dialog.list()->topLevelItem(0)->text(2) == "ON";
+    return int(QDialog::Rejected);
+  });
+  static_cast<QPushButton*>(form->control(kIdcDiskListButton))->click();
+  QVERIFY(!recorder.boxes.empty());
+  QCOMPARE(recorder.boxes[0].title, QString("ディスクイメージ一覧"));
+  QVERIFY(seen.readerOpens);
+  QVERIFY(!seen.writerOpens);
+  QVERIFY(seen.refusedWhileRead);
+  QVERIFY(seen.protectedAlone);
+
+  // A file that another program reads is there: 実行 keeps its name as it is.
+  QVERIFY(WriteFile(scratch.workFolder() + "a.img", {1, 2, 3}));
+  FileIO imgReader((scratch.workFolder() + "a.img").toStdString(), FileIO::ReadOnly);
+  QVERIFY(imgReader.IsOpen());
+  form->SelectMode(kModeSendDisk);
+  Edit(form, kIdcImageFile)->setText("a.img");
+  QSignalSpy ended(form, &MainForm::jobEnded);
+  static_cast<QPushButton*>(form->control(kIdcExecute))->click();
+  QVERIFY(ended.count() > 0 || ended.wait(60000));  // a hang guard, not a time limit
+  QCOMPARE(form->lastJob().imageFile, std::string("a.img"));
+
+  // A writer (a job receiving into the file) keeps the list out.
+  FileIO job(path.toStdString(), FileIO::OpenAlways);
+  QVERIFY(job.IsOpen());
+  recorder.boxes.clear();
+  form->SelectMode(kModeReceiveDisk);
+  Edit(form, kIdcImageFile)->setText("three.D88");
+  static_cast<QPushButton*>(form->control(kIdcDiskListButton))->click();
+  QCOMPARE(int(recorder.boxes.size()), 1);
+  QCOMPARE(recorder.boxes[0].text, QString("指定したファイルを開けません"));
 }
 
 }  // namespace rz::test

@@ -183,6 +183,150 @@ Replace it?</translation>
         <source>%1 に保存しました.</source>
         <translation>Saved to %1.</translation>
     </message>
+    <message>
+        <source>検査...</source>
+        <translation>Check...</translation>
+    </message>
+    <message>
+        <source>分割</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>結合...</source>
+        <translation>Merge...</translation>
+    </message>
+    <message>
+        <source>取り込み...</source>
+        <translation>Import...</translation>
+    </message>
+    <message>
+        <source>ファイルの全ディスクを検査し, 直せるところは直したコピーを作ります</source>
+        <translation>Checks every disk of the file and makes a mended copy of what can be mended</translation>
+    </message>
+    <message>
+        <source>ディスクを 1 枚ずつ別のファイル (名前-01.D88, ...) にします</source>
+        <translation>Writes every disk into a file of its own (NAME-01.D88, ...)</translation>
+    </message>
+    <message>
+        <source>このファイルと選んだファイルのディスクを新しいファイルにまとめます</source>
+        <translation>Writes the disks of this file and of the chosen files into a new file</translation>
+    </message>
+    <message>
+        <source>ベタイメージ (.2D, .2DD, .2HD) から D88 ファイルを作ります</source>
+        <translation>Makes a D88 file of a raw image (.2D, .2DD, .2HD)</translation>
+    </message>
+    <message>
+        <source>ﾌｧｲﾙ全体:</source>
+        <translation>Whole file:</translation>
+    </message>
+    <message>
+        <source>%1-%2 番地 (先頭 4 バイトはアドレス)</source>
+        <translation>Addresses %1-%2 (the first 4 bytes hold them)</translation>
+    </message>
+    <message>
+        <source>ディスク %1: %2</source>
+        <translation>disk %1: %2</translation>
+    </message>
+    <message>
+        <source>%1: ディスク %2 枚, おかしなところはありません.</source>
+        <translation>%1: %2 disks, nothing odd.</translation>
+    </message>
+    <message>
+        <source>%1 におかしなところがあります:
+%2
+
+直したコピーを作りますか?</source>
+        <translation>%1 has odd things:
+%2
+
+Make a mended copy?</translation>
+    </message>
+    <message>
+        <source>%1 を読み込めません.</source>
+        <translation>Cannot read %1.</translation>
+    </message>
+    <message>
+        <source>%1 は直せません: %2</source>
+        <translation>%1 cannot be mended: %2</translation>
+    </message>
+    <message>
+        <source>直したコピーの保存</source>
+        <translation>Save the mended copy</translation>
+    </message>
+    <message>
+        <source>%1 は読み込むファイルそのものです.</source>
+        <translation>%1 is the file being read.</translation>
+    </message>
+    <message>
+        <source>直せないところが残るため %1 は作りませんでした:
+%2</source>
+        <translation>%1 was not made: what cannot be mended remains:
+%2</translation>
+    </message>
+    <message>
+        <source>%1 を直して %2 に書きました:
+%3</source>
+        <translation>Mended %1 into %2:
+%3</translation>
+    </message>
+    <message>
+        <source>%1 にディスクはありません.</source>
+        <translation>%1 holds no disks.</translation>
+    </message>
+    <message>
+        <source>%1 枚のディスクを 1 枚ずつ別のファイル (%2) にします.
+よろしいですか?</source>
+        <translation>Write each of the %1 disks into a file of its own (%2)?</translation>
+    </message>
+    <message>
+        <source>%1 枚のディスクを別々のファイルにしました:
+%2</source>
+        <translation>Wrote %1 disks into files of their own:
+%2</translation>
+    </message>
+    <message>
+        <source>結合するファイル</source>
+        <translation>Files to merge</translation>
+    </message>
+    <message>
+        <source>結合したファイルの保存</source>
+        <translation>Save the merged file</translation>
+    </message>
+    <message>
+        <source>%1 個のファイルのディスクを %2 にまとめました.</source>
+        <translation>Merged the disks of %1 files into %2.</translation>
+    </message>
+    <message>
+        <source>取り込むベタイメージ</source>
+        <translation>Raw image to import</translation>
+    </message>
+    <message>
+        <source>ベタイメージの取り込み</source>
+        <translation>Import a raw image</translation>
+    </message>
+    <message>
+        <source>メディア:</source>
+        <translation>Media:</translation>
+    </message>
+    <message>
+        <source>取り込んだディスクの保存</source>
+        <translation>Save the imported disk</translation>
+    </message>
+    <message>
+        <source>ベタイメージ %1 を %2 のディスクにしました.</source>
+        <translation>Made raw image %1 into the disk of %2.</translation>
+    </message>
+</context>
+<context>
+    <name>rz::LogList</name>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>すべてコピー</source>
+        <translation>Copy all</translation>
+    </message>
 </context>
 <context>
     <name>rz::MainForm</name>
@@ -411,6 +555,18 @@ Go on from track %1?</translation>
         <source>転送中です。中断して終了しますか?</source>
         <translation>A transfer is running. Stop it and quit?</translation>
     </message>
+    <message>
+        <source>使い方(&amp;H)...</source>
+        <translation>&amp;How to use...</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;使い方&lt;/h3&gt;&lt;p&gt;PC-8801 で転送用のプログラムを動かし, RS-232C ケーブルでつないでから:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;&lt;b&gt;ﾌｧｲﾙ → 設定&lt;/b&gt; で通信ポート (と使うデバイス), 通信速度, 高速転送を選びます. &lt;b&gt;接続テスト&lt;/b&gt; でつながっているかを確かめられます.&lt;/li&gt;&lt;li&gt;&lt;b&gt;動作モード&lt;/b&gt; を選びます: 88用システム送信 (最初に一度), ディスクイメージ受信 (フロッピーを D88 ファイルへ), ディスクイメージ送信 (D88 ファイルのディスクをフロッピーへ), ROMファイル受信, 80用初期ローダ送信.&lt;/li&gt;&lt;li&gt;出力フォルダ, ファイル名 (.D88 は自動で付きます), ディスク名 (受信) またはディスク番号 (送信), ドライブとメディアを入れて &lt;b&gt;実行&lt;/b&gt; を押します. &lt;b&gt;中断&lt;/b&gt; で止められます.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ディスク名の横の &lt;b&gt;...&lt;/b&gt; はファイルのディスク一覧です: 名前変更, プロテクト, 削除, 抽出, RAW出力, 修復, 検査と修正, 分割, 結合, RAWイメージの取り込み, N88-DISK BASIC のファイルの保存ができます.&lt;/p&gt;&lt;p&gt;ログの行は選んでコピーできます (Ctrl+C, 右クリックで すべてコピー).&lt;/p&gt;&lt;p&gt;詳しくは README (インストールしたものでは /usr/share/doc/rudazezu2/README.md) の 「The window」の節と, コマンドライン rudazezu2-cli の説明を見てください.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;How to use&lt;/h3&gt;&lt;p&gt;Run the transfer program on the PC-8801 and join the machines with an RS-232C cable, then:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;In &lt;b&gt;File → Settings&lt;/b&gt; choose the COM port (and its device), the bit rate and fast transfer. &lt;b&gt;Connection test&lt;/b&gt; tells whether the line works.&lt;/li&gt;&lt;li&gt;Choose the &lt;b&gt;Mode&lt;/b&gt;: send the PC-8801 client (once, first), receive a disk image (floppy to D88 file), send a disk image (a disk of a D88 file to a floppy), receive ROM files, send the PC-8001 loader.&lt;/li&gt;&lt;li&gt;Fill in the output folder, the file name (.D88 is added), the disk name (receive) or disk number (send), the drive and the media, and press &lt;b&gt;Run&lt;/b&gt;. &lt;b&gt;Stop&lt;/b&gt; ends a job.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;The &lt;b&gt;...&lt;/b&gt; beside the disk name lists the disks of the file: rename, protect, delete, extract, export raw, repair, check and mend, split, merge, import a raw image, and save the files of an N88-DISK BASIC disk.&lt;/p&gt;&lt;p&gt;The log&apos;s lines can be selected and copied (Ctrl+C; right-click for Copy all).&lt;/p&gt;&lt;p&gt;The README (installed: /usr/share/doc/rudazezu2/README.md), its section &quot;The window&quot;, and the description of the command line rudazezu2-cli say more.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>使い方</source>
+        <translation>How to use</translation>
+    </message>
 </context>
 <context>
     <name>rz::SectorViewDialog</name>
@@ -500,6 +656,86 @@ Go on from track %1?</translation>
     <message>
         <source>回線エラー時の再試行回数</source>
         <translation>Retries after line errors</translation>
+    </message>
+    <message>
+        <source>漢字1</source>
+        <translation>Kanji 1</translation>
+    </message>
+    <message>
+        <source>漢字2</source>
+        <translation>Kanji 2</translation>
+    </message>
+    <message>
+        <source>辞書</source>
+        <translation>Dictionary</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>接続テスト</source>
+        <translation>Connection test</translation>
+    </message>
+    <message>
+        <source>ポートの状態</source>
+        <translation>Port state</translation>
+    </message>
+    <message>
+        <source>接続テスト: 表示中のポートと速度でクライアントにつなぎます. ポートの状態: CTS, DSR, DCD の信号線を読みます.</source>
+        <translation>Connection test: connects to the client with the port and rate shown. Port state: reads the CTS, DSR and DCD lines.</translation>
+    </message>
+    <message>
+        <source>転送中はテストできません</source>
+        <translation>Not while a transfer runs</translation>
+    </message>
+    <message>
+        <source>接続しています...</source>
+        <translation>Connecting...</translation>
+    </message>
+    <message>
+        <source>接続できました.
+クライアントのバージョン: %1.%2
+ドライブ: %3
+ROM: %4
+高速転送: %5</source>
+        <translation>Connected.
+Client version: %1.%2
+Drives: %3
+ROMs: %4
+Fast transfer: %5</translation>
+    </message>
+    <message>
+        <source>2HD (2D, 2DD, 2HD のメディア)</source>
+        <translation>2HD (2D, 2DD and 2HD media)</translation>
+    </message>
+    <message>
+        <source>2D (2D のメディアのみ)</source>
+        <translation>2D (2D media only)</translation>
+    </message>
+    <message>
+        <source>使います (返信は速度の 2 倍)</source>
+        <translation>used (replies at twice the rate)</translation>
+    </message>
+    <message>
+        <source>使いません</source>
+        <translation>not used</translation>
+    </message>
+    <message>
+        <source>接続できません (%1). ケーブル, ポート, 速度と, 88 でクライアントが動いているかを確かめてください.</source>
+        <translation>Cannot connect (%1). Check the cable, the port, the rate, and that the client runs on the PC-8801.</translation>
+    </message>
+    <message>
+        <source>%1 を開けません: %2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 はシリアルポートではありません.</source>
+        <translation>%1 is not a serial port.</translation>
+    </message>
+    <message>
+        <source>CTS が off です: 相手側がこのポートの送信を止めています (RTS/CTS). ケーブルを確かめてください.</source>
+        <translation>CTS is off: the other side does not let this port send (RTS/CTS). Check the cable.</translation>
     </message>
 </context>
 <context>
