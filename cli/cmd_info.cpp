@@ -15,6 +15,7 @@
 #include "image/sjis.h"
 #include "jobs/disk_json.h"
 #include "jobs/disk_writeback.h"
+#include "jobs/track_layout.h"
 
 namespace rz::cli {
 
@@ -26,27 +27,31 @@ std::string HexByte(uint8_t b) {
   return text;
 }
 
+// "track 9" or "tracks 3, 5".
+std::string TracksText(const std::vector<int>& tracks) {
+  return (tracks.size() == 1 ? "track " : "tracks ") + TrackRangesText(tracks);
+}
+
 // What a write-back would not put on the floppy as stored.
 void PrintNotWrittenAsStored(FileIO& file, const DiskCheck& check) {
   if (!check.beyondMedia.empty())
-    std::printf("not written back: tracks %s (beyond the %d tracks of the media)\n",
-                TrackRangesText(check.beyondMedia).c_str(), check.trackCount);
+    std::printf("not written back: %s (beyond the %d tracks of the media)\n", TracksText(check.beyondMedia).c_str(),
+                check.trackCount);
   if (!check.countsDisagree.empty())
-    std::printf("written back short: tracks %s (sector counts disagree; the first record's count is written)\n",
-                TrackRangesText(check.countsDisagree).c_str());
+    std::printf("written back short: %s (sector counts disagree; the first record's count is written)\n",
+                TracksText(check.countsDisagree).c_str());
   if (!check.tooManySectors.empty())
-    std::printf("written back short: tracks %s (more than %d sectors; the first %d are written)\n",
-                TrackRangesText(check.tooManySectors).c_str(), kMostSectorsWritten, kMostSectorsWritten);
+    std::printf("written back short: %s (more than %d sectors; the first %d are written)\n",
+                TracksText(check.tooManySectors).c_str(), kMostSectorsWritten, kMostSectorsWritten);
   if (!check.dataCut.empty())
-    std::printf("written back short: tracks %s (more than %d data bytes; the rest is not written)\n",
-                TrackRangesText(check.dataCut).c_str(), kMostTrackDataWritten);
+    std::printf("written back short: %s (more than %d data bytes; the rest is not written)\n",
+                TracksText(check.dataCut).c_str(), kMostTrackDataWritten);
   // The tracks whose sectors do not fit the floppy's track, as the write-back finds them.
   std::vector<int> unfit;
   int badTrack = -1;
   if (FindUnfitTracks(file, unfit, badTrack) && !unfit.empty())
-    std::printf("written back with Gap3 0: tracks %s (the sectors do not fit one track; the last ones may not "
-                "read back)\n",
-                TrackRangesText(unfit).c_str());
+    std::printf("written back with Gap3 %d: %s (the sectors do not fit one track; the last ones may not read back)\n",
+                kSmallestGap3, TracksText(unfit).c_str());
 }
 
 // Every disk of the file (or disk `only`) as JSON on stdout.

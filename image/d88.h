@@ -30,6 +30,8 @@ constexpr int kTrackTableOffset = 32;  // 4 bytes an entry
 // Some files carry a header of 672 bytes (room for 160 table entries); a track that
 // starts before that lies inside the track table itself.
 constexpr uint32_t kShortestHeader = 672;
+// More records than any track can hold: a count beyond it is damage, not a track.
+constexpr int kMostSectorsPerTrack = 255;
 
 // Header media byte values.
 constexpr uint8_t kMediaByte2D = 0x00;

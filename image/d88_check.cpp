@@ -13,9 +13,6 @@ namespace rz {
 
 namespace {
 
-// More records than any track can hold: a count beyond it is damage, not a track.
-constexpr int kMostSectorsPerTrack = 255;
-
 // The header length that the write-back's clean-up leaves: the first track's offset
 // among the first 84 entries, or 688.
 uint32_t HeaderLength(const uint8_t* raw) {
@@ -27,8 +24,8 @@ uint32_t HeaderLength(const uint8_t* raw) {
   return first;
 }
 
-void CheckTrack(const std::vector<uint8_t>& disk, uint32_t end, int t, uint32_t entry, uint32_t regionEnd,
-                DiskCheck& out) {
+void CheckTrack(const std::vector<uint8_t>& disk, uint32_t size, uint32_t end, int t, uint32_t entry,
+                uint32_t regionEnd, DiskCheck& out) {
   auto fault = [&](DiskFault f, uint32_t value = 0) { out.faults.push_back({f, t, value}); };
   uint64_t pos = entry;
   if (pos + kSectorHeaderSize > end) return fault(DiskFault::RecordPastDiskEnd);
@@ -36,12 +33,26 @@ void CheckTrack(const std::vector<uint8_t>& disk, uint32_t end, int t, uint32_t 
   if (count < 1 || count > kMostSectorsPerTrack) return fault(DiskFault::SectorCountNotPossible, count);
   bool disagree = false;
   int64_t data = 0;
+  // A record that reaches into the next track is named so, even where it would also
+  // run past the end of the disk.
+  const bool trackFollows = regionEnd < size;
+  auto beyond = [&](uint64_t at) {
+    if (trackFollows && at > regionEnd) {
+      fault(DiskFault::RunsIntoNextTrack);
+      return true;
+    }
+    if (at > end) {
+      fault(DiskFault::RecordPastDiskEnd);
+      return true;
+    }
+    return false;
+  };
   for (int i = 0; i < count; ++i) {
-    if (pos + kSectorHeaderSize > end) return fault(DiskFault::RecordPastDiskEnd);
+    if (beyond(pos + kSectorHeaderSize)) return;
     const SectorHeader h = SectorHeader::Unpack(disk.data() + pos);
     disagree = disagree || h.sectorCount != count;
     pos += kSectorHeaderSize + h.dataSize;
-    if (pos > end) return fault(DiskFault::RecordPastDiskEnd);
+    if (beyond(pos)) return;
     if (i < kMostSectorsWritten) data += h.dataSize;
   }
   if (pos > regionEnd) return fault(DiskFault::RunsIntoNextTrack);
@@ -50,7 +61,10 @@ void CheckTrack(const std::vector<uint8_t>& disk, uint32_t end, int t, uint32_t 
   // A disk cut short holds only `end` bytes: what lies past them is not there to read.
   uint64_t behind = pos;
   int extra = 0;
+  // Sixteen zero bytes are padding, not a record.
   while (behind + kSectorHeaderSize <= std::min<uint64_t>(regionEnd, end)) {
+    const uint8_t* record = disk.data() + behind;
+    if (std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; })) break;
     const uint64_t next = behind + kSectorHeaderSize + SectorHeader::Unpack(disk.data() + behind).dataSize;
     if (next > regionEnd) break;
     behind = next;
@@ -133,7 +147,7 @@ DiskCheck CheckDisk(FileIO& file) {
     }
     const auto next = starts.upper_bound(entry);
     const uint32_t regionEnd = next == starts.end() ? size : std::min(*next, size);
-    CheckTrack(bytes, end, t, entry, regionEnd, out);
+    CheckTrack(bytes, size, end, t, entry, regionEnd, out);
   }
   if (size > available) disk(DiskFault::FileEndsInsideDisk);
   return out;

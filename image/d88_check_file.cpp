@@ -43,82 +43,167 @@ bool DiskCanStartAt(const uint8_t* data, int64_t length, int64_t pos) {
   return SizeLooksLikeDisk(GetLe32(data + pos + kDiskSizeOffset));
 }
 
-enum class EntryKind { Track, AllOnes, PastEnd, InHeader, BeyondMedia };
+enum class EntryKind { Track, AllOnes, PastEnd, InHeader, BeyondMedia, Shared, Zero };
 
 struct TrackPlan {
   int t = 0;
-  uint32_t entry = 0;
+  uint32_t entry = 0;     // as the table holds it
   EntryKind kind = EntryKind::Track;
   int announced = 0;      // the first record's count
   int records = 0;        // the records the track holds; 0: none can be told
   bool countWrong = false;
-  uint32_t end = 0;       // where its records end (disk-relative)
+  bool restored = false;  // a lost entry whose records were found in place
+  uint32_t start = 0;     // where its records start (disk-relative)
+  uint32_t end = 0;       // where its records end
 };
 
 struct DiskPlan {
   uint32_t sizeField = 0;
   uint32_t bound = 0;       // the disk's bytes as far as they can be used
-  bool sizeFits = false;    // a disk or the end of the file follows where the size field says
+  bool sizeFits = false;    // the size field is where the disk ends
   int trackCount = 0;
   uint8_t media = 0;
   uint32_t tracksEnd = 0;   // the end of the last track's records; 688 when there is none
-  std::vector<TrackPlan> tracks;  // every nonzero entry, by track
+  std::vector<TrackPlan> tracks;  // every nonzero entry and every restored track, by track
   std::vector<std::pair<int, int>> shared;  // tracks whose entries are the same
+  // Whole records behind a track's own that belong to no track: (track, how many).
+  std::vector<std::pair<int, int>> strays;
 };
 
-// Counts the records of a track whose records start at `entry` and that must end
-// by `regionEnd`: the records that fill the room up to the next track exactly, or
-// else the count the first record announces when that many fit.
-void MeasureTrack(const uint8_t* disk, uint32_t regionEnd, TrackPlan& track) {
-  uint64_t pos = track.entry;
-  if (pos + kSectorHeaderSize > regionEnd) return;
-  track.announced = SectorHeader::Unpack(disk + pos).sectorCount;
-  int fit = 0;
-  std::vector<uint64_t> ends;
-  while (pos + kSectorHeaderSize <= regionEnd) {
-    const uint64_t next = pos + kSectorHeaderSize + SectorHeader::Unpack(disk + pos).dataSize;
-    if (next > regionEnd) break;
-    pos = next;
-    ends.push_back(pos);
-    ++fit;
-  }
-  int records = 0;
-  if (pos == regionEnd && fit > 0) records = fit;
-  else if (track.announced >= 1 && track.announced <= fit) records = track.announced;
-  if (records == 0 || records > 255) return;
-  track.records = records;
-  track.end = static_cast<uint32_t>(ends[static_cast<size_t>(records - 1)]);
-  uint64_t at = track.entry;
-  for (int i = 0; i < records; ++i) {
-    const SectorHeader h = SectorHeader::Unpack(disk + at);
-    if (h.sectorCount != records) track.countWrong = true;
-    at += kSectorHeaderSize + h.dataSize;
-  }
+// The track a sector's ID names (track t is cylinder t / 2, head t mod 2).
+int NamedTrack(const SectorHeader& h) { return h.c * 2 + h.h; }
+
+// Sixteen zero bytes: the padding some programs leave behind the tracks, not a sector.
+bool IsPadding(const uint8_t* record) {
+  return std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; });
 }
 
-DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, int64_t fileLength, int64_t offset) {
+struct Record {
+  uint32_t at = 0;
+  uint32_t end = 0;
+  SectorHeader h;
+};
+
+// The whole records from `start` that lie before `end`, up to padding.
+std::vector<Record> RecordsIn(const uint8_t* disk, uint32_t start, uint32_t end) {
+  std::vector<Record> out;
+  uint64_t pos = start;
+  while (pos + kSectorHeaderSize <= end && !IsPadding(disk + pos)) {
+    Record r;
+    r.h = SectorHeader::Unpack(disk + pos);
+    const uint64_t next = pos + kSectorHeaderSize + r.h.dataSize;
+    if (next > end) break;
+    r.at = static_cast<uint32_t>(pos);
+    r.end = static_cast<uint32_t>(next);
+    out.push_back(r);
+    pos = next;
+  }
+  return out;
+}
+
+// A lost entry: a track of the media that the table does not lead to its records.
+bool IsLost(EntryKind kind) {
+  return kind == EntryKind::Zero || kind == EntryKind::AllOnes || kind == EntryKind::PastEnd ||
+         kind == EntryKind::InHeader || kind == EntryKind::Shared;
+}
+
+// Reads the records of one stretch of the disk, from `start` to `end` (where the
+// next track starts, `nextTrack`, or the disk ends): those of the track whose entry
+// leads here (`owner`, null for the stretch behind the header), then those of lost
+// tracks that lie in place behind them. A sector is only ever given to the track it
+// was read for: the owner keeps the records its count announces and takes more only
+// when they carry its own C/H and the records fill the stretch exactly; a lost track
+// takes the records that carry its C/H, when it lies between the owner and the next
+// track.
+void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextTrack, TrackPlan* owner,
+                    std::map<int, TrackPlan*>& lost, DiskPlan& plan) {
+  const std::vector<Record> records = RecordsIn(disk, start, end);
+  const size_t fit = records.size();
+  const bool exact = fit > 0 && records.back().end == end;
+  size_t own = 0;
+  int last = -1;
+  if (owner != nullptr) {
+    last = owner->t;
+    if (static_cast<uint64_t>(start) + kSectorHeaderSize <= end)
+      owner->announced = SectorHeader::Unpack(disk + start).sectorCount;
+    const size_t announced = static_cast<size_t>(owner->announced);
+    if (exact) own = std::max<size_t>(1, std::min(announced, fit));
+    else if (announced >= 1 && announced <= fit) own = announced;
+    else return;  // the track's records cannot be told
+    while (exact && own < fit && NamedTrack(records[own].h) == owner->t) ++own;
+    if (own > kMostSectorsPerTrack) return;
+    owner->records = static_cast<int>(own);
+    owner->start = start;
+    owner->end = records[own - 1].end;
+    for (size_t i = 0; i < own; ++i) owner->countWrong = owner->countWrong || records[i].h.sectorCount != own;
+    plan.tracksEnd = std::max(plan.tracksEnd, owner->end);
+  }
+  size_t i = own;
+  while (i < fit) {
+    const int u = NamedTrack(records[i].h);
+    const auto found = lost.find(u);
+    if (found == lost.end() || u <= last || (nextTrack >= 0 && u >= nextTrack)) break;
+    size_t j = i;
+    while (j < fit && j - i < kMostSectorsPerTrack && NamedTrack(records[j].h) == u) ++j;
+    TrackPlan& track = *found->second;
+    track.restored = true;
+    track.records = static_cast<int>(j - i);
+    track.start = records[i].at;
+    track.end = records[j - 1].end;
+    for (size_t k = i; k < j; ++k) track.countWrong = track.countWrong || records[k].h.sectorCount != j - i;
+    plan.tracksEnd = std::max(plan.tracksEnd, track.end);
+    lost.erase(found);
+    last = u;
+    i = j;
+  }
+  // Records that fill a track's stretch exactly but go to no track: the mend refuses.
+  // (What lies between the header and the first track is no track's to begin with.)
+  if (owner != nullptr && exact && i < fit) plan.strays.emplace_back(owner->t, static_cast<int>(fit - i));
+}
+
+DiskPlan PlanDiskWithin(const uint8_t* disk, uint32_t bound) {
   DiskPlan plan;
   plan.sizeField = GetLe32(disk + kDiskSizeOffset);
   plan.media = disk[kDiskMediaOffset];
   plan.trackCount = TrackCountOf(plan.media);
-  plan.sizeFits = plan.sizeField <= available && DiskCanStartAt(file, fileLength, offset + plan.sizeField);
-  plan.bound = plan.sizeFits ? plan.sizeField
-                             : static_cast<uint32_t>(std::min<int64_t>(available, kLargestDiskSize));
+  plan.bound = bound;
 
   uint8_t header[kDiskHeaderSize];
   std::memcpy(header, disk, kDiskHeaderSize);
+  // An entry inside the table itself would make the clean-up of a short header
+  // erase the whole table: it is a lost entry, not where the header ends.
+  std::vector<int> inTable;
+  for (int t = 0; t < kTrackTableEntries; ++t) {
+    const uint32_t e = GetLe32(header + kTrackTableOffset + 4 * t);
+    if (e != 0 && e < kShortestHeader) {
+      inTable.push_back(t);
+      PutLe32(header + kTrackTableOffset + 4 * t, 0);
+    }
+  }
   NormalizeHeader(header);
   uint32_t headerLength = kDiskHeaderSize;
   for (int t = 0; t < kTracks2D; ++t) {
     const uint32_t e = GetLe32(header + kTrackTableOffset + 4 * t);
     if (e != 0 && e < headerLength) headerLength = e;
   }
-  std::map<uint32_t, int> firstAt;
+  std::map<uint32_t, size_t> firstAt;  // a start and the track that owns it
   for (int t = 0; t < kTrackTableEntries; ++t) {
     TrackPlan track;
     track.t = t;
     track.entry = GetLe32(header + kTrackTableOffset + 4 * t);
-    if (track.entry == 0) continue;
+    if (std::find(inTable.begin(), inTable.end(), t) != inTable.end()) {
+      track.entry = GetLe32(disk + kTrackTableOffset + 4 * t);
+      track.kind = t >= plan.trackCount ? EntryKind::BeyondMedia : EntryKind::InHeader;
+      plan.tracks.push_back(track);
+      continue;
+    }
+    if (track.entry == 0) {
+      if (t < plan.trackCount) {
+        track.kind = EntryKind::Zero;
+        plan.tracks.push_back(track);
+      }
+      continue;
+    }
     if (t >= plan.trackCount) track.kind = EntryKind::BeyondMedia;
     else if (track.entry == kNoTrack) track.kind = EntryKind::AllOnes;
     else if (track.entry >= plan.bound) track.kind = EntryKind::PastEnd;
@@ -128,21 +213,65 @@ DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, i
     const bool measured = track.kind == EntryKind::Track ||
                           (track.kind == EntryKind::BeyondMedia && track.entry < plan.bound &&
                            track.entry >= kShortestHeader && track.entry >= headerLength);
-    if (measured) {
-      const auto [it, added] = firstAt.emplace(track.entry, t);
-      if (!added && track.kind == EntryKind::Track) plan.shared.emplace_back(it->second, t);
-    }
     plan.tracks.push_back(track);
+    if (!measured) continue;
+    const auto [it, added] = firstAt.emplace(track.entry, plan.tracks.size() - 1);
+    if (added || track.kind != EntryKind::Track) continue;
+    // Two tracks in one place: the records there belong to the one whose C/H they
+    // carry (the first of them when they carry neither's); the other one is lost.
+    TrackPlan& first = plan.tracks[it->second];
+    plan.shared.emplace_back(first.t, t);
+    const bool theirs = static_cast<uint64_t>(track.entry) + kSectorHeaderSize <= plan.bound &&
+                        NamedTrack(SectorHeader::Unpack(disk + track.entry)) == t;
+    if (theirs && first.kind == EntryKind::Track && NamedTrack(SectorHeader::Unpack(disk + track.entry)) != first.t) {
+      first.kind = EntryKind::Shared;
+      it->second = plan.tracks.size() - 1;
+    } else {
+      plan.tracks.back().kind = EntryKind::Shared;
+    }
   }
+  std::map<int, TrackPlan*> lost;
+  for (TrackPlan& track : plan.tracks)
+    if (IsLost(track.kind)) lost.emplace(track.t, &track);
+
   plan.tracksEnd = kDiskHeaderSize;
-  for (TrackPlan& track : plan.tracks) {
-    if (firstAt.count(track.entry) == 0 || (track.kind != EntryKind::Track && track.kind != EntryKind::BeyondMedia))
-      continue;
-    const auto next = firstAt.upper_bound(track.entry);
-    MeasureTrack(disk, next == firstAt.end() ? plan.bound : next->first, track);
-    plan.tracksEnd = std::max(plan.tracksEnd, track.end);
+  // The stretch behind the header, where a lost first track would lie, and then the
+  // stretch of every start in the disk's order.
+  const uint32_t firstStart = firstAt.empty() ? plan.bound : firstAt.begin()->first;
+  if (firstStart > headerLength)
+    MeasureStretch(disk, headerLength, firstStart, firstAt.empty() ? -1 : plan.tracks[firstAt.begin()->second].t,
+                   nullptr, lost, plan);
+  for (auto it = firstAt.begin(); it != firstAt.end(); ++it) {
+    const auto next = std::next(it);
+    MeasureStretch(disk, it->first, next == firstAt.end() ? plan.bound : next->first,
+                   next == firstAt.end() ? -1 : plan.tracks[next->second].t, &plan.tracks[it->second], lost, plan);
   }
   return plan;
+}
+
+// A track entry that points into the file behind where the size field ends the disk.
+bool EntryBehindSize(const uint8_t* disk, uint32_t size, int64_t available) {
+  for (int t = 0; t < kTrackTableEntries; ++t) {
+    const uint32_t e = GetLe32(disk + kTrackTableOffset + 4 * t);
+    if (e != kNoTrack && e >= size && e < available) return true;
+  }
+  return false;
+}
+
+// The size field is where the disk ends when a disk or the end of the file follows
+// there, or when the tracks end exactly there and no track lies behind it (what
+// follows is then bytes left over, zeros as much as anything else).
+DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, int64_t fileLength, int64_t offset) {
+  const uint32_t size = GetLe32(disk + kDiskSizeOffset);
+  if (size <= available) {
+    DiskPlan plan = PlanDiskWithin(disk, size);
+    if (DiskCanStartAt(file, fileLength, offset + size) ||
+        (plan.tracksEnd == size && !EntryBehindSize(disk, size, available))) {
+      plan.sizeFits = true;
+      return plan;
+    }
+  }
+  return PlanDiskWithin(disk, static_cast<uint32_t>(std::min<int64_t>(available, kLargestDiskSize)));
 }
 
 enum class ChainStop { EndOfFile, Unfinished, Trailing, NotD88 };
@@ -230,8 +359,8 @@ namespace {
 // (a sector with an error may well hold another length).
 void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::vector<FileFinding>& out) {
   for (const TrackPlan& track : plan.tracks) {
-    if (track.kind != EntryKind::Track || track.records == 0) continue;
-    uint64_t at = track.entry;
+    if ((track.kind != EntryKind::Track && !track.restored) || track.records == 0) continue;
+    uint64_t at = track.start;
     for (int i = 0; i < track.records; ++i) {
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
@@ -286,6 +415,11 @@ FileCheckReport CheckD88File(FileIO& file) {
     if (!check.beyondMedia.empty())
       report.findings.push_back({number, Say("2D なのにトラック表がトラック 83 を越えています (トラック %s)",
                                                  TrackListText(check.beyondMedia))});
+    for (const TrackPlan& track : d.plan.tracks) {
+      if (track.kind == EntryKind::Zero && track.restored)
+        report.findings.push_back({number, Say("トラック %s: トラック表では未フォーマットですが、そのセクタが前のトラックの後ろにあります",
+                                               Number(track.t))});
+    }
     for (const auto& [a, b] : d.plan.shared)
       report.findings.push_back({number, Say("トラック %s と トラック %s が同じ位置を指しています", Number(a), Number(b))});
     if (!check.Damaged()) CheckDataSizes(disk, d.plan, number, report.findings);
@@ -317,23 +451,36 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
                  std::vector<FileFinding>& changes, UserText& why) {
   std::vector<uint8_t> rebuilt(kDiskHeaderSize, 0);
   std::memcpy(rebuilt.data(), disk, kTrackTableOffset);
-  std::vector<int> dropped, allOnes, pastEnd, recounted;
+  std::vector<int> dropped, allOnes, pastEnd, recounted, restored;
+  std::vector<int> sharedLost;
+  // Sectors that belong to no track are not dropped: which track they were read for
+  // cannot be told.
+  if (!plan.strays.empty()) {
+    const auto [t, count] = plan.strays.front();
+    why = Say("ディスク %s のトラック %s の後ろに、どのトラックのものか分からないセクタが %s 個あります", Number(number),
+              Number(t), Number(count));
+    return false;
+  }
   for (const TrackPlan& track : plan.tracks) {
-    switch (track.kind) {
-      case EntryKind::BeyondMedia: dropped.push_back(track.t); continue;
-      case EntryKind::AllOnes: allOnes.push_back(track.t); continue;
-      case EntryKind::PastEnd: pastEnd.push_back(track.t); continue;
-      case EntryKind::InHeader:
-        why = Say("ディスク %s のトラック %s はトラック表がヘッダの中を指しています", Number(number), Number(track.t));
-        return false;
-      case EntryKind::Track: break;
+    if (!track.restored) {
+      switch (track.kind) {
+        case EntryKind::BeyondMedia: dropped.push_back(track.t); continue;
+        case EntryKind::AllOnes: allOnes.push_back(track.t); continue;
+        case EntryKind::PastEnd: pastEnd.push_back(track.t); continue;
+        case EntryKind::Shared: sharedLost.push_back(track.t); continue;
+        case EntryKind::Zero: continue;
+        case EntryKind::InHeader:
+          why = Say("ディスク %s のトラック %s はトラック表がヘッダの中を指しています", Number(number), Number(track.t));
+          return false;
+        case EntryKind::Track: break;
+      }
     }
     if (track.records == 0) {
       why = Say("ディスク %s のトラック %s はセクタの並びを読み取れません", Number(number), Number(track.t));
       return false;
     }
     PutLe32(rebuilt.data() + kTrackTableOffset + 4 * track.t, static_cast<uint32_t>(rebuilt.size()));
-    uint64_t at = track.entry;
+    uint64_t at = track.start;
     for (int i = 0; i < track.records; ++i) {
       const size_t start = rebuilt.size();
       const size_t n = kSectorHeaderSize + SectorHeader::Unpack(disk + at).dataSize;
@@ -341,7 +488,8 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
       PutLe16(rebuilt.data() + start + 4, static_cast<uint16_t>(track.records));
       at += n;
     }
-    if (track.countWrong) recounted.push_back(track.t);
+    if (track.restored) restored.push_back(track.t);
+    else if (track.countWrong) recounted.push_back(track.t);
   }
   if (rebuilt.size() > kLargestDiskSize) {
     why = Say("ディスク %s は直すと 4 MiB を越えます", Number(number));
@@ -350,12 +498,19 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
   PutLe32(rebuilt.data() + kDiskSizeOffset, static_cast<uint32_t>(rebuilt.size()));
   auto note = [&](UserText text) { changes.push_back({number, std::move(text)}); };
   if (!recounted.empty()) note(Say("トラック %s のセクタ数を実際の数にしました", TrackListText(recounted)));
+  if (!restored.empty())
+    note(Say("トラック %s の位置を、前のトラックの後ろにあったそのトラックのセクタに戻しました", TrackListText(restored)));
   if (!allOnes.empty()) note(Say("トラック %s の位置 FFFFFFFFh を未フォーマットにしました", TrackListText(allOnes)));
   if (!pastEnd.empty())
     note(Say("トラック %s のディスクの外を指す位置を未フォーマットにしました", TrackListText(pastEnd)));
   if (!dropped.empty()) note(Say("2D のディスクのトラック表からトラック %s を除きました", TrackListText(dropped)));
-  for (const auto& [a, b] : plan.shared)
-    note(Say("トラック %s と トラック %s が同じ位置を指していたので、それぞれに複写しました", Number(a), Number(b)));
+  for (const auto& [a, b] : plan.shared) {
+    const int lost = std::find(sharedLost.begin(), sharedLost.end(), a) != sharedLost.end() ? a : b;
+    if (std::find(sharedLost.begin(), sharedLost.end(), lost) == sharedLost.end()) continue;  // restored
+    note(Say("トラック %s と トラック %s が同じ位置を指していたので、そこのセクタは トラック %s に残し、トラック %s "
+             "は未フォーマットにしました",
+             Number(a), Number(b), Number(lost == a ? b : a), Number(lost)));
+  }
   if (plan.sizeField != plan.tracksEnd || rebuilt.size() != plan.sizeField)
     note(Say("ディスクの大きさを %s から %s にしました", Number(plan.sizeField), Number(rebuilt.size())));
   out.insert(out.end(), rebuilt.begin(), rebuilt.end());
@@ -363,9 +518,10 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
 }
 
 bool NeedsMending(const DiskPlan& plan) {
-  if (plan.sizeField != plan.tracksEnd || !plan.shared.empty()) return true;
+  if (plan.sizeField != plan.tracksEnd || !plan.shared.empty() || !plan.strays.empty()) return true;
   for (const TrackPlan& track : plan.tracks)
-    if (track.kind != EntryKind::Track || track.countWrong) return true;
+    if ((track.kind != EntryKind::Track && track.kind != EntryKind::Zero) || track.restored || track.countWrong)
+      return true;
   return false;
 }
 
@@ -383,6 +539,7 @@ MendResult MendD88Bytes(const std::vector<uint8_t>& file) {
   for (const ChainDisk& d : chain.disks) {
     ++number;
     const uint8_t* disk = file.data() + d.offset;
+    result.diskOffsets.push_back(d.offset);
     if (!NeedsMending(d.plan)) {
       result.bytes.insert(result.bytes.end(), disk, disk + d.plan.sizeField);
       continue;

@@ -41,16 +41,23 @@ constexpr int64_t kLargestCheckedFile = int64_t{1} << 30;
 struct MendResult {
   bool ok = false;                   // false: `why` tells what cannot be mended
   std::vector<uint8_t> bytes;        // the mended file
+  std::vector<int64_t> diskOffsets;  // where each disk of `bytes` starts in the input
   std::vector<FileFinding> changes;  // what was changed, one line each
   UserText why;
 };
 
-// The mended file: wrong sector counts set to the records each track holds, track
-// offsets of FFFFFFFFh or past the disk's end taken as unformatted, size fields set
-// from the tracks, a 2D disk's table entries past track 83 dropped, tracks that
-// share their place given copies of their own, bytes after the last disk dropped.
-// Disks without such an oddity are copied as they are. Whether the result is clean
-// is for CheckD88File to say.
+// The mended file. A sector only ever stays on the track it was read for: a track
+// keeps the records its count announces, and takes the records behind them only
+// when they carry its own C/H and fill the room up to the next track. A track whose
+// entry is lost (0, FFFFFFFFh, past the disk's end, inside the header, or the place
+// of another track) gets its entry back when its records lie in place behind the
+// previous track's, carrying its C/H; else it is left unformatted (said so), or,
+// for an entry inside the header, the mend is refused. Records behind a track that
+// belong to no track make the mend refuse. Besides: sector counts set to the
+// records each track holds, size fields set from the tracks, a 2D disk's table
+// entries past track 83 dropped, bytes after the last disk dropped. Disks without
+// such an oddity are copied as they are. Whether the result is clean is for
+// CheckD88File to say.
 MendResult MendD88Bytes(const std::vector<uint8_t>& file);
 
 // The whole of an open file from its start (the base offset is set to 0), at most

@@ -10,8 +10,6 @@ namespace rz {
 namespace {
 
 constexpr uint32_t kShortHeaderSize = 672;
-// More records than a track can hold: a count beyond it is damage, not a track.
-constexpr int kMostSectorsPerTrack = 255;
 
 std::string TrackError(int t, const char* what) { return "track " + std::to_string(t) + ": " + what; }
 

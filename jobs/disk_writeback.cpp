@@ -99,18 +99,28 @@ void LogDamage(const DiskCheck& check) {
 
 // Tracks that go to the floppy otherwise than stored are named before anything is sent.
 void LogNotAsStored(const DiskCheck& check) {
-  if (!check.beyondMedia.empty())
-    LogPrint("トラック %s はメディアのトラック数 (%d) を越えるため書き込みません.\n",
-             TrackRangesText(check.beyondMedia).c_str(), check.trackCount);
-  if (!check.countsDisagree.empty())
-    LogPrint("トラック %s はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
-             TrackRangesText(check.countsDisagree).c_str());
-  if (!check.tooManySectors.empty())
-    LogPrint("トラック %s はセクタが %d を越えるため, 先頭の %d セクタだけ書き込みます.\n",
-             TrackRangesText(check.tooManySectors).c_str(), kMaxTrackSectors, kMaxTrackSectors);
-  if (!check.dataCut.empty())
-    LogPrint("トラック %s はデータが %d バイトを越えるため, 越えた分は書き込みません.\n",
-             TrackRangesText(check.dataCut).c_str(), kTrackDataSize);
+  // Each line names one track or several, which the English text tells apart.
+  const auto& beyond = check.beyondMedia;
+  if (!beyond.empty())
+    LogPrint("%s", TrFormatCount(beyond.size(), "トラック %s はメディアのトラック数 (%d) を越えるため書き込みません.\n",
+                                 TrackRangesText(beyond).c_str(), check.trackCount)
+                       .c_str());
+  const auto& disagree = check.countsDisagree;
+  if (!disagree.empty())
+    LogPrint("%s", TrFormatCount(disagree.size(),
+                                 "トラック %s はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
+                                 TrackRangesText(disagree).c_str())
+                       .c_str());
+  const auto& many = check.tooManySectors;
+  if (!many.empty())
+    LogPrint("%s", TrFormatCount(many.size(), "トラック %s はセクタが %d を越えるため, 先頭の %d セクタだけ書き込みます.\n",
+                                 TrackRangesText(many).c_str(), kMaxTrackSectors, kMaxTrackSectors)
+                       .c_str());
+  const auto& cut = check.dataCut;
+  if (!cut.empty())
+    LogPrint("%s", TrFormatCount(cut.size(), "トラック %s はデータが %d バイトを越えるため, 越えた分は書き込みません.\n",
+                                 TrackRangesText(cut).c_str(), kTrackDataSize)
+                       .c_str());
 }
 
 }  // namespace
@@ -244,9 +254,11 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
     return false;
   }
   if (!unfit.empty()) {
-    LogPrint("トラック %s はセクタが 1 トラックに入りきらないため, Gap3 を 0 にして書き込みます. 後ろのセクタは読めない"
-             "ことがあります.\n",
-             TrackRangesText(unfit).c_str());
+    LogPrint("%s", TrFormatCount(unfit.size(),
+                                 "トラック %s はセクタが 1 トラックに入りきらないため, Gap3 を %d にして書き込みます. "
+                                 "後ろのセクタは読めないことがあります.\n",
+                                 TrackRangesText(unfit).c_str(), kSmallestGap3)
+                       .c_str());
   }
 
   LogPrint("%s", InsertPrompt(drive).c_str());

@@ -120,14 +120,12 @@ const char* Translate(const char* source) {
 
 std::string Translate(const std::string& source) { return Translate(source.c_str()); }
 
-std::string TrFormat(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+namespace {
+
+std::string FormatWith(const char* translated, va_list args) {
   va_list again;
   va_copy(again, args);
-  const char* translated = Translate(format);
   const int n = std::vsnprintf(nullptr, 0, translated, args);
-  va_end(args);
   std::string text;
   if (n > 0) {
     text.resize(static_cast<size_t>(n) + 1);
@@ -135,6 +133,25 @@ std::string TrFormat(const char* format, ...) {
     text.resize(static_cast<size_t>(n));
   }
   va_end(again);
+  return text;
+}
+
+}  // namespace
+
+std::string TrFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatWith(Translate(format), args);
+  va_end(args);
+  return text;
+}
+
+std::string TrFormatCount(unsigned long count, const char* format, ...) {
+  const char* form = language.load() == Language::English ? ::dngettext(kDomain, format, format, count) : format;
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatWith(form, args);
+  va_end(args);
   return text;
 }
 

@@ -46,4 +46,9 @@ constexpr const char* N_(const char* source) { return source; }
 // text and its translation are the same).
 std::string TrFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// TrFormat for a text that names `count` things (tracks): English has one form for
+// one and one for several (the catalogue's plural forms of `format`), Japanese the
+// same text for both.
+std::string TrFormatCount(unsigned long count, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 }  // namespace rz

@@ -21,9 +21,6 @@ constexpr uint8_t kFillMixed = 0x4E;
 constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
-// Gap3 of a mixed record when no layout fits: the tightest the planner considers,
-// so that as many slots as possible reach the track.
-constexpr int kGap3WhenTooDifficult = 2;
 
 bool IsMfm(const TrackSector* sectors) { return (sectors[0].density & kFlagMfm) != 0; }
 
@@ -80,7 +77,7 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
   // Sectors that do not fit: the low bits of a negative gap would ask for a huge
   // one, so the record carries the smallest gap, and the line says it does not fit.
   const bool fits = gap3 >= 0;
-  if (!fits) gap3 = 0;
+  gap3 = std::max(gap3, kSmallestGap3);
 
   *cursor++ = static_cast<uint8_t>((sectors[0].density & kFlagMfm) | 0x01);
   *cursor++ = static_cast<uint8_t>(n);
@@ -100,7 +97,7 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
   MixedPlan plan;
   int best = 0;
   for (int n = 0; n <= 3; ++n) {
-    for (int gap3 = 2; gap3 <= 255; ++gap3) {
+    for (int gap3 = kSmallestGap3; gap3 <= 255; ++gap3) {
       const int unit = SizeOf(n) + f + gap3;
       long total = 0;
       int slots = 0;
@@ -222,7 +219,7 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
     if (!plan.ok) {
       LogPrint("[TOO DIFFICULT!]");
       plan.n = sectors[firstOk].n;
-      plan.gap3 = kGap3WhenTooDifficult;
+      plan.gap3 = kSmallestGap3;
     }
     cursor = EmitMixedFormat(cursor, sectors, count, plan.n, plan.gap3);
   }

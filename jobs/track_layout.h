@@ -9,6 +9,12 @@ namespace rz {
 constexpr int kMaxTrackSectors = 64;
 constexpr int kTrackDataSize = 0x3000;     // 12288
 constexpr int kTrackPayloadSize = 14336;
+// The smallest Gap3 a track is formatted with. A sector's data needs its size + 64
+// bytes from its slot's start and a slot is size + Gap3 + 62 long, so a smaller gap
+// lets every sector's data run into the next slot's ID. It is the Gap3 of a uniform
+// track whose sectors do not fit, and of a mixed record when no layout fits (the
+// tightest the planner considers).
+constexpr int kSmallestGap3 = 2;
 
 struct TrackSector {
   uint8_t c = 0, h = 0, r = 0, n = 0;

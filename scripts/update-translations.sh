@@ -18,7 +18,8 @@ lupdate=$(command -v lupdate 2>/dev/null || echo /usr/lib/qt6/bin/lupdate)
 [ -x "$lupdate" ] || { echo "lupdate is missing: apt-get install qt6-l10n-tools" >&2; exit 1; }
 
 # The core and the command line: the log's printf formats (LogPrint), the texts built
-# with a translated format (TrFormat), texts translated where they show (Translate,
+# with a translated format (TrFormat, and TrFormatCount with a form for one and one
+# for several), texts translated where they show (Translate,
 # the prompts and error boxes), texts marked where they are defined (N_) and the
 # image layer's findings and refusals (Say: %s only, translated where they show).
 extract_po() {
@@ -27,8 +28,8 @@ extract_po() {
   # shellcheck disable=SC2086
   xgettext --from-code=UTF-8 --language=C++ --add-comments=Translators: \
     --keyword= --keyword=LogPrint:1 --keyword=TrFormat:1 --keyword=Translate:1 --keyword=N_:1 \
-    --keyword=ShowErrorBox:1 --keyword=AskUserText:1 --keyword=Say:1 \
-    --flag=LogPrint:1:c-format --flag=TrFormat:1:c-format --flag=Say:1:c-format \
+    --keyword=ShowErrorBox:1 --keyword=AskUserText:1 --keyword=Say:1 --keyword=TrFormatCount:2,2 \
+    --flag=LogPrint:1:c-format --flag=TrFormat:1:c-format --flag=Say:1:c-format --flag=TrFormatCount:2:c-format \
     --package-name=rudazezu2 --no-wrap --sort-by-file --add-location=file -o "$1" $sources 2>/dev/null
 }
 

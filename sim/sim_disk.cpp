@@ -280,9 +280,10 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
       s.data.assign(payload.begin() + static_cast<std::ptrdiff_t>(pos + 7),
                     payload.begin() + static_cast<std::ptrdiff_t>(pos + 7 + len));
       written[at] = true;
-      // Data longer than a slot runs on over the slots that follow: their ID fields
-      // are overwritten, so they vanish from the track.
-      if (slotUnit > 0 && len > slotSize) {
+      // Data that does not end before the next slot's ID (a long sector, or a gap
+      // too small for its data field) runs on over the slots that follow: their ID
+      // fields are overwritten, so they vanish from the track.
+      if (slotUnit > 0) {
         const size_t overhead = (head & 0x40) ? kSectorOverheadMfm : kSectorOverheadFm;
         // The gaps of a slot take part of the excess before the next ID is reached.
         const size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;

@@ -170,7 +170,7 @@ TEST_F(CliImageTest, InfoNamesWhatAWriteBackLeavesOutAndListsOddProtectBytes) {
   const char* pieces[] = {
       ", write-protect byte 20h unknown,",
       "not written back: tracks 84-99 (beyond the 84 tracks of the media)\n",
-      "written back short: tracks 3 (sector counts disagree; the first record's count is written)\n",
+      "written back short: track 3 (sector counts disagree; the first record's count is written)\n",
   };
   for (const char* piece : pieces) EXPECT_TRUE(Has(info.out, piece)) << piece << "\n" << info.out;
   CliResult list = RunCli({"list", "odd.d88"}, dir.path());

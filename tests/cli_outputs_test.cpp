@@ -191,7 +191,7 @@ TEST(CliOutputsTest, InfoNamesTheTracksWhoseSectorsDoNotFitTheFloppysTrack) {
   WriteBytes(dir.File("wide.d88"), BuildD88Disk(d));
   const CliResult r = RunCli({"info", "wide.d88"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "written back with Gap3 0: tracks 1-2 (the sectors do not fit one track")) << r.out;
+  EXPECT_TRUE(Has(r.out, "written back with Gap3 2: tracks 1-2 (the sectors do not fit one track")) << r.out;
 }
 
 TEST(CliOutputsTest, AnEmptyItemInTheTrackListIsNamedPlainly) {

@@ -540,7 +540,7 @@ std::vector<Oddity> Oddities() {
       {"a size field with padding after the tracks", Join({padded, good}), "がトラックの終わり", "ディスクの大きさを"},
       {"a 2D disk with 164 entries", BuildD88Disk(wide), "2D なのにトラック表がトラック 83 を越えています (トラック 85)",
        "2D のディスクのトラック表からトラック 85 を除きました"},
-      {"two tracks in one place", shared, "トラック 2 と トラック 3 が同じ位置を指しています", "それぞれに複写しました"},
+      {"two tracks in one place", shared, "トラック 2 と トラック 3 が同じ位置を指しています", "トラック 3 の位置を、前のトラックの後ろ"},
       {"bytes after the last disk", trailing, "最後のディスクの後ろに 100 バイトの余りがあります", "100 バイトを除きました"},
       {"a data size against N", BuildD88Disk(dataSize), "データ長 300 バイトが N=1 (256 バイト) と合いません", nullptr},
       {"an unfinished disk", Join({good, unfinished}), "ディスク 2: 未完成のディスクです", nullptr},

@@ -54,6 +54,35 @@ TEST_F(TextLanguage, EnglishComesFromTheCatalogue) {
   EXPECT_EQ(recorder_.asked.at(0), "Put a disk in drive 2 of the PC-8801 and press a key.\n");
 }
 
+// A line that names tracks says "Track 9 has" for one and "Tracks 3, 5 have" for
+// several; the Japanese line is the same for both.
+TEST_F(TextLanguage, OneTrackOrSeveral) {
+  struct Case {
+    Language language;
+    unsigned long count;
+    const char* tracks;
+    const char* text;
+    const char* shown;
+  };
+  const char* beyond = "トラック %s はメディアのトラック数 (%d) を越えるため書き込みません.\n";
+  const char* disagree = "トラック %s はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n";
+  const Case cases[] = {
+      {Language::English, 1, "100", beyond, "Track 100 lies beyond the 84 tracks of the media and is not written.\n"},
+      {Language::English, 2, "84-85", beyond, "Tracks 84-85 lie beyond the 84 tracks of the media and are not written.\n"},
+      {Language::English, 1, "9", disagree,
+       "Track 9 has sector counts that disagree; only as many sectors as the first one gives are written.\n"},
+      {Language::English, 2, "3, 5", disagree,
+       "Tracks 3, 5 have sector counts that disagree; only as many sectors as the first one gives are written.\n"},
+      {Language::Japanese, 1, "100", beyond, "トラック 100 はメディアのトラック数 (84) を越えるため書き込みません.\n"},
+      {Language::Japanese, 2, "84-85", beyond, "トラック 84-85 はメディアのトラック数 (84) を越えるため書き込みません.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    UseLanguage(c.language);
+    EXPECT_EQ(TrFormatCount(c.count, c.text, c.tracks, 84), c.shown);
+  }
+}
+
 TEST_F(TextLanguage, AMissingTranslationShowsTheSource) {
   UseLanguage(Language::English);
   LogPrint("カタログにない行 %d\n", 7);

@@ -120,10 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         UniformCase{"SecondReserve", Same(10, 2), kMfm, 0, 2, 0x24, " (N:2 Gap3:24h)"},
         UniformCase{"ThirdReserve", Same(19, 1), kMfm, 0, 1, 0x07, " (N:1 Gap3:07h)"},
         // Six 1024-byte sectors need more than a 2D track: the gap would be -55, whose
-        // low bits (0xC9) ask for a huge gap; the smallest is sent and the line says so.
-        UniformCase{"DoesNotFit", Same(6, 3), kMfm, 0, 3, 0x00, " (N:3 Gap3:00h[DOES NOT FIT!])"},
+        // low bits (0xC9) ask for a huge gap; the smallest that keeps each sector's
+        // data (size + 64 from its slot's start) out of the next slot's ID (slot:
+        // size + Gap3 + 62) is sent, 2, and the line says so.
+        UniformCase{"DoesNotFit", Same(6, 3), kMfm, 0, 3, 0x02, " (N:3 Gap3:02h[DOES NOT FIT!])"},
         // rest = 10416 - (32768 + 62) = -22414: no fit either.
-        UniformCase{"SizeCodeAbove8", Same(1, 9), kMfm, 3, 8, 0x00, " (N:8 Gap3:00h[DOES NOT FIT!])"},
+        UniformCase{"SizeCodeAbove8", Same(1, 9), kMfm, 3, 8, 0x02, " (N:8 Gap3:02h[DOES NOT FIT!])"},
         // Error sectors keep their IDs and count in the space.
         UniformCase{"ErrorSectorsListed",
                     {SectorShape{1}, SectorShape{1, kStatusDataCrc}, SectorShape{1, kStatusIdCrc}, SectorShape{1}}, kMfm, 0, 1, 0x98,

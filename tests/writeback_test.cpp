@@ -530,12 +530,13 @@ TEST_F(WriteBack, TracksThatDoNotFitAreNamedAndWrittenWithTheSmallestGap) {
     const char* name;
     std::vector<BuiltSector> track2;
     const char* layout;
+    size_t kept;  // sectors the floppy's track 2 holds afterwards
   };
   std::vector<BuiltSector> twentySix;
   for (int i = 0; i < 26; ++i) twentySix.push_back(Sector(static_cast<uint8_t>(i + 1), 1, 256, 0x11));
   const Case cases[] = {
-      {"TwentySixOf256On2D", twentySix, "Track   2: 26 sectors (N:1 Gap3:00h[DOES NOT FIT!])"},
-      {"OneSectorOf16KiB", {Sector(1, 7, 16384, 0x22)}, "Track   2:  1 sectors (N:7 Gap3:00h[DOES NOT FIT!])"},
+      {"TwentySixOf256On2D", twentySix, "Track   2: 26 sectors (N:1 Gap3:02h[DOES NOT FIT!])", 26},
+      {"OneSectorOf16KiB", {Sector(1, 7, 16384, 0x22)}, "Track   2:  1 sectors (N:7 Gap3:02h[DOES NOT FIT!])", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -549,11 +550,13 @@ TEST_F(WriteBack, TracksThatDoNotFitAreNamedAndWrittenWithTheSmallestGap) {
     log_.ScriptAnswers({Answer::Ok});
     EXPECT_TRUE(Run(test::BuildD88Disk(d), o));
     const std::string log = log_.Transcript();
-    const std::string warning = "トラック 2 はセクタが 1 トラックに入りきらないため, Gap3 を 0 にして書き込みます.";
+    const std::string warning = "トラック 2 はセクタが 1 トラックに入りきらないため, Gap3 を 2 にして書き込みます.";
     ASSERT_NE(log.find(warning), std::string::npos) << log;
     EXPECT_LT(log.find(warning), log.find("PC88 のドライブ 1 に新しいディスクを"));
     EXPECT_TRUE(log_.Contains(c.layout)) << log;
     EXPECT_FALSE(log_.Contains("Gap3:ff")) << log;
+    // With a gap below 2 each sector's data would run into the next slot's ID.
+    EXPECT_EQ(TracksOf(sim().DiskImage(0))[2].size(), c.kept);
   }
 }
 

@@ -57,11 +57,18 @@ def read_po(path):
             if line.startswith("#~"):
                 continue  # obsolete
             if cur is None:
-                cur = {"msgid": "", "msgstr": "", "flags": set(), "line": number}
+                cur = {"msgid": "", "msgstr": "", "forms": {}, "flags": set(), "line": number}
             if line.startswith("#,"):
                 cur["flags"].update(x.strip() for x in line[2:].split(","))
             elif line.startswith("#"):
                 continue
+            elif line.startswith("msgid_plural "):
+                field = "msgid_plural"
+                cur[field] = unquote(line[13:].strip()[1:-1])
+            elif line.startswith("msgstr["):
+                # a text with a form for one and one for several: each form is a translation
+                field = "form" + line[7:line.index("]")]
+                cur["forms"][field] = unquote(line[line.index("]") + 1:].strip()[1:-1])
             elif line.startswith("msgid "):
                 field = "msgid"
                 cur[field] = unquote(line[6:].strip()[1:-1])
@@ -69,9 +76,17 @@ def read_po(path):
                 field = "msgstr"
                 cur[field] = unquote(line[7:].strip()[1:-1])
             elif line.startswith('"') and field:
-                cur[field] += unquote(line.strip()[1:-1])
+                if field.startswith("form"):
+                    cur["forms"][field] += unquote(line.strip()[1:-1])
+                else:
+                    cur[field] += unquote(line.strip()[1:-1])
     if cur:
         entries.append(cur)
+    for e in entries:
+        # translated only when every form is
+        if e["forms"]:
+            forms = list(e["forms"].values())
+            e["msgstr"] = forms[0] if all(forms) else ""
     return [e for e in entries if e["msgid"] != ""]
 
 
@@ -93,9 +108,11 @@ def check_conversions(src):
     for e in read_po(po):
         if not e["msgstr"]:
             continue
-        a, b = printf_conversions(e["msgid"]), printf_conversions(e["msgstr"])
-        if a != b:
-            faults.append(f"po/en.po:{e['line']}: {e['msgid']!r}: conversions {a} but the translation has {b}")
+        a = printf_conversions(e["msgid"])
+        for translation in list(e["forms"].values()) or [e["msgstr"]]:
+            b = printf_conversions(translation)
+            if a != b:
+                faults.append(f"po/en.po:{e['line']}: {e['msgid']!r}: conversions {a} but the translation has {b}")
     ts = os.path.join(src, "ui", "translations", "rudazezu2_en.ts")
     for context, source, translation in read_ts(ts):
         if not translation:
