@@ -82,6 +82,10 @@ fi
 
 phase "building the package in $build"
 if [ $# -eq 0 ]; then
+  # The distribution's compiler and linker flags, hardening included, as dh uses them.
+  # CMake reads no CPPFLAGS: they go with the compiler flags.
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRZ_BUILD_TESTS=OFF -DRZ_BUILD_BENCH=OFF -DRZ_BUILD_FUZZ=OFF >/dev/null
 fi
