@@ -34,28 +34,42 @@ list_files() {
   fi
 }
 
-# The comment that carries the line in this file, or nothing for a file left out.
+# The comment that carries the line in file $1, set in $line (empty for a file left
+# out; no subshell, as this runs for every file).
 comment_for() {
+  line=
   case $1 in
     fuzz/corpus/*) ;;
-    *.cpp | *.cc | *.h | *.hpp | *.h.in) echo '// SPDX-License-Identifier: MIT' ;;
+    *.cpp | *.cc | *.h | *.hpp | *.h.in) line='// SPDX-License-Identifier: MIT' ;;
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py | .ci/run | res/completion/* | *.rules | *.desktop | debian/rules)
-      echo '# SPDX-License-Identifier: MIT' ;;
-    *.1.in) echo '.\" SPDX-License-Identifier: MIT' ;;
+      line='# SPDX-License-Identifier: MIT' ;;
+    *.1.in) line='.\" SPDX-License-Identifier: MIT' ;;
   esac
 }
 
-missing=0
+# The files that take the line, then in one pass those whose first three lines lack it.
+files=()
 while IFS= read -r f; do
-  [ -f "$f" ] || continue
-  line=$(comment_for "$f")
-  [ -n "$line" ] || continue
-  head -n 3 "$f" | grep -Eq '^(// |# |\.\\" )SPDX-License-Identifier: [A-Za-z0-9.+-]+' && continue
+  comment_for "$f"
+  [ -n "$line" ] && [ -f "$f" ] && files+=("$f")
+done < <(list_files | sort)
+lacking=()
+if ((${#files[@]})); then
+  # (Empty files have no first line and are passed over.)
+  mapfile -t lacking < <(awk '
+    FNR == 1 { if (NR > 1 && !found) print name; name = FILENAME; found = 0 }
+    /^(\/\/ |# |\.\\" )SPDX-License-Identifier: [A-Za-z0-9.+-]+/ { found = 1 }
+    FNR >= 3 { nextfile }
+    END { if (NR > 0 && !found) print name }' "${files[@]}")
+fi
+
+missing=${#lacking[@]}
+for f in "${lacking[@]}"; do
   if [ "$mode" = --check ]; then
     echo "$f"
-    missing=$((missing + 1))
     continue
   fi
+  comment_for "$f"
   # Beside the file and renamed over it, keeping its mode: an interrupted run leaves
   # the file as it was.
   tmp=$(mktemp "$f.spdx.XXXXXX")
@@ -67,7 +81,7 @@ while IFS= read -r f; do
   chmod --reference="$f" "$tmp"
   mv "$tmp" "$f"
   echo "added: $f"
-done < <(list_files | sort)
+done
 
 if [ "$mode" = --check ] && [ "$missing" -gt 0 ]; then
   echo "spdx: $missing file(s) above lack the SPDX-License-Identifier line (scripts/spdx.sh --add puts it in)" >&2
