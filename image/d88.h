@@ -77,7 +77,9 @@ uint16_t GetLe16(const uint8_t* p);
 void PutLe32(uint8_t* p, uint32_t v);
 void PutLe16(uint8_t* p, uint16_t v);
 
-// How the append walk ended (our addition: the walk's boolean cannot tell these apart).
+// How the append walk ended: at the end of the file, at a disk marked unfinished (an
+// interrupted reception), or at a damaged size chain; its boolean result alone cannot
+// tell these apart.
 enum class ChainEnd { EndOfFile, Unfinished, Damaged };
 
 // Sets the file's base offset to the start of disk N (1-based), or to the append

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Usage: scripts/package-check.sh [BUILD-FOLDER]
 # Builds the .deb (in build-package, or with cpack in the given, already configured
-# build folder, as scripts/test.sh does with ./build to save a second build), installs it into a clean Debian 12
-# minbase root and runs the installed programs there: rudazezu2-cli --version, the
-# virtual client writing a fixture D88 file, rudazezu2-cli list on it, a read from the
-# virtual client over a pseudo-terminal, and the window offscreen (--version, then a
-# few seconds of running).
+# build folder, as scripts/test.sh does with ./build to save a second build), checks it
+# with lintian (no errors; the warnings that stay are overridden in
+# debian/rudazezu2.lintian-overrides, each with its reason), installs it into a clean
+# Debian 12 minbase root, validates the installed desktop entry
+# (desktop-file-validate) and AppStream metadata (appstreamcli validate --no-net), and
+# runs the installed programs there: rudazezu2-cli --version, the virtual client
+# writing a fixture D88 file, rudazezu2-cli list on it, a read from the virtual client
+# over a pseudo-terminal, and the window offscreen (--version, then a few seconds of
+# running).
 #
 # The clean root is made once with debootstrap and kept under $RZ_PKGCHECK_CACHE
 # (default /var/cache/rudazezu2-pkgcheck), with the packages apt fetched for it, so a
-# second run needs no downloads. Each run works on a fresh copy of it. Where no root
+# second run needs no downloads. Each run works on a fresh copy of it. The mirror is
+# the one this machine's apt uses (RZ_PKGCHECK_MIRROR names another). Where no root
 # can be made (no debootstrap, no mirror), the package is installed on this machine
 # itself and removed afterwards (it is left alone if it was installed before).
 #
@@ -18,7 +24,43 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
 cache=${RZ_PKGCHECK_CACHE:-/var/cache/rudazezu2-pkgcheck}
-mirror=${RZ_PKGCHECK_MIRROR:-http://deb.debian.org/debian}
+
+# The Debian mirror this machine's apt already uses: the first "deb" source of a main
+# suite (not -security, -updates or -backports) in /etc/apt/sources.list,
+# sources.list.d/*.list (one-line form) or sources.list.d/*.sources (deb822). Prints
+# nothing when there is none.
+apt_mirror() {
+  local etc=${RZ_APT_ETC:-/etc/apt}
+  local lists=() sources=() f
+  for f in "$etc/sources.list" "$etc"/sources.list.d/*.list; do [ -f "$f" ] && lists+=("$f"); done
+  for f in "$etc"/sources.list.d/*.sources; do [ -f "$f" ] && sources+=("$f"); done
+  {
+    # One-line form: deb [options] URI SUITE COMPONENTS...
+    ((${#lists[@]})) && awk '
+      { sub(/#.*/, "") }
+      $1 == "deb" {
+        i = 2
+        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+        if (i + 1 <= NF && $(i + 1) !~ /-/) print $i
+      }' "${lists[@]}"
+    # deb822: paragraphs of Types, URIs, Suites (and Enabled).
+    ((${#sources[@]})) && awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && enabled != "no")
+          for (n = split(suites, s, " "); n > 0; n--) if (s[n] !~ /-/) { split(uris, u, " "); print u[1]; break }
+        types = uris = suites = enabled = ""
+      }
+      FNR == 1 { flush() }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      tolower($1) == "types:"   { $1 = ""; types = $0 }
+      tolower($1) == "uris:"    { $1 = ""; uris = $0 }
+      tolower($1) == "suites:"  { $1 = ""; suites = $0 }
+      tolower($1) == "enabled:" { enabled = tolower($2) }
+      END { flush() }' "${sources[@]}"
+  } | grep -E '^(https?|ftp|file):' | sed 's|/*$||' | head -n 1 || true
+}
+mirror=${RZ_PKGCHECK_MIRROR:-$(apt_mirror)}
 # A folder given is taken relative to the repository.
 build=${1:-build-package}
 case $build in /*) ;; *) build=$repo/$build ;; esac
@@ -29,9 +71,21 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "package-check: needs root (chroot and apt)" >&2
   exit 1
 fi
+# The checkers (scripts/test.sh installs them with the rest of the test tools).
+need=()
+command -v lintian >/dev/null || need+=(lintian)
+command -v desktop-file-validate >/dev/null || need+=(desktop-file-utils)
+command -v appstreamcli >/dev/null || need+=(appstream)
+if ((${#need[@]})); then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
 
 phase "building the package in $build"
 if [ $# -eq 0 ]; then
+  # The distribution's compiler and linker flags, hardening included, as dh uses them.
+  # CMake reads no CPPFLAGS: they go with the compiler flags.
+  eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+  export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DRZ_BUILD_TESTS=OFF -DRZ_BUILD_BENCH=OFF -DRZ_BUILD_FUZZ=OFF >/dev/null
 fi
@@ -62,13 +116,31 @@ for f in ./usr/bin/rudazezu2 ./usr/bin/rudazezu2-cli ./usr/bin/rudazezu2-sim \
          ./usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml \
          ./usr/share/bash-completion/completions/rudazezu2-cli \
          ./usr/share/locale/en/LC_MESSAGES/rudazezu2.mo \
-         ./usr/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules; do
+         ./usr/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules \
+         ./usr/share/man/man1/rudazezu2.1.gz \
+         ./usr/share/doc/rudazezu2/copyright ./usr/share/doc/rudazezu2/changelog.gz; do
   grep -qxF "$f" <<<"$files" || { echo "package-check: FAIL: $f missing from the package" >&2; exit 1; }
 done
 if grep -Eq 'gui-stall|_test$|bench' <<<"$files"; then
   echo "package-check: FAIL: a test or benchmark program is in the package" >&2
   exit 1
 fi
+
+# lintian works beside the installation below; its verdict is read at the end. Errors
+# and warnings fail the check (the package's overrides say which warnings stay, and why).
+lintian_log=$build/package-lintian.log
+lintian --fail-on error,warning --display-info --show-overrides "$deb" >"$lintian_log" 2>&1 &
+lintian_pid=$!
+lintian_started=$(date +%s)
+
+# The desktop entry and the AppStream metadata as installed under ROOT (/ or the clean root).
+validate_installed() {
+  local root=$1
+  echo "\$ desktop-file-validate /usr/share/applications/rudazezu2.desktop"
+  desktop-file-validate "$root/usr/share/applications/rudazezu2.desktop" || return 1
+  echo "\$ appstreamcli validate --no-net /usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml"
+  appstreamcli validate --no-net "$root/usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml" || return 1
+}
 
 # The checks, run as a plain user of the installed package (inside the root or here).
 checks='
@@ -116,6 +188,7 @@ make_base() {
   # A Debian 12 minbase root with its package lists, made once.
   [ -f "$cache/base/.complete" ] && return 0
   command -v debootstrap >/dev/null || apt-get install -y -qq debootstrap >/dev/null || return 1
+  [ -n "$mirror" ] || { echo "no Debian mirror among apt's sources (RZ_PKGCHECK_MIRROR names one)"; return 1; }
   rm -rf "$cache/base.tmp"
   mkdir -p "$cache"
   echo "== making a Debian 12 minbase root in $cache/base (once)"
@@ -157,6 +230,7 @@ check_in_root() {
     echo "== checks in the clean root ($(( $(date +%s) - $4 )) s)"
     chroot "$root" /usr/sbin/runuser -u nobody -- /bin/sh -c "$3"
   ' _ "$root" "$deb" "$checks" "$started" || rc=$?
+  [ "$rc" -ne 0 ] || validate_installed "$root" || rc=$?
   cp -n "$root"/var/cache/apt/archives/*.deb "$cache/archives/" 2>/dev/null || true
   rm -rf "$root"
   return "$rc"
@@ -173,6 +247,7 @@ check_on_this_machine() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || return 1
   local status=0
   runuser -u nobody -- /bin/sh -c "$checks" || status=$?
+  [ "$status" -ne 0 ] || validate_installed / || status=$?
   echo "== removing the package"
   DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq rudazezu2 >/dev/null
   return "$status"
@@ -184,6 +259,15 @@ if [ "${RZ_PKGCHECK_HOST:-0}" != 1 ] && make_base; then
 else
   echo "== no clean root available: checking on this machine"
   check_on_this_machine || status=$?
+fi
+lintian_status=0
+wait "$lintian_pid" || lintian_status=$?
+phase "lintian $(basename "$deb") (done $(( $(date +%s) - lintian_started )) s after it started)"
+cat "$lintian_log"
+grep -Eo '^[EWIPO]: ' "$lintian_log" | sort | uniq -c | sed 's/^ */lintian: /' || true
+if [ "$lintian_status" -ne 0 ]; then
+  echo "package-check: FAIL: lintian reports errors or warnings (status $lintian_status)" >&2
+  status=1
 fi
 echo "package-check: $([ "$status" -eq 0 ] && echo passed || echo FAILED) in $(( $(date +%s) - started )) s"
 exit "$status"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up (scripts/setup.sh) and runs every test: a short run of each fuzz
+# Sets everything up (scripts/setup.sh --tests) and runs every test: a short run of each fuzz
 # target, the package check (the .deb installed into a clean Debian 12 root, as root
 # only; RZ_SKIP_PACKAGE_CHECK=1 skips it) beside the whole suite once more under
 # AddressSanitizer + UndefinedBehaviorSanitizer (RZ_SKIP_SANITIZER=1 skips it), then
@@ -7,7 +7,7 @@
 # offscreen (CTest), whose summary comes last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 
 echo "== short fuzz runs"
 scripts/fuzz.sh 15

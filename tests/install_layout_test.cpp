@@ -116,20 +116,31 @@ TEST_F(InstallLayout, DesktopEntryStartsTheWindowWithOurIcon) {
   EXPECT_NE(icon.find("</svg>"), std::string::npos);
 }
 
+// The first line of a manual page that is not a comment (a licence line may come first).
+std::string TitleLine(const std::string& page) {
+  size_t at = 0;
+  while (page.compare(at, 3, ".\\\"") == 0 && page.find('\n', at) != std::string::npos) {
+    at = page.find('\n', at) + 1;
+  }
+  return page.substr(at, page.find('\n', at) - at);
+}
+
 TEST_F(InstallLayout, ManualPagesAreCompressedAndCarryTheVersion) {
   const struct {
     const char* file;
     const char* title;
     const char* program;
+    bool windowOnly;
   } pages[] = {
-      {"rudazezu2-cli.1.gz", ".TH RUDAZEZU2-CLI 1 ", "rudazezu2-cli"},
-      {"rudazezu2-sim.1.gz", ".TH RUDAZEZU2-SIM 1 ", "rudazezu2-sim"},
+      {"rudazezu2-cli.1.gz", ".TH RUDAZEZU2-CLI 1 ", "rudazezu2-cli", false},
+      {"rudazezu2-sim.1.gz", ".TH RUDAZEZU2-SIM 1 ", "rudazezu2-sim", false},
+      {"rudazezu2.1.gz", ".TH RUDAZEZU2 1 ", "rudazezu2", true},
   };
   for (const auto& p : pages) {
+    if (p.windowOnly && !windowBuilt_) continue;
     const std::string path = prefix_ + "/share/man/man1/" + p.file;
     ASSERT_TRUE(Exists(path)) << path;
-    const std::string text = Capture("gzip -dc '" + path + "'");
-    const std::string head = text.substr(0, text.find('\n'));
+    const std::string head = TitleLine(Capture("gzip -dc '" + path + "'"));
     EXPECT_EQ(head.rfind(p.title, 0), 0u) << head;
     // A version bump that forgets the manual pages shows here.
     EXPECT_NE(head.find(std::string("\"") + p.program + " " + RZ_VERSION + "\""), std::string::npos)
@@ -153,9 +164,24 @@ TEST_F(InstallLayout, DesktopConventionsAreWhereTheSystemLooks) {
     if (f.windowOnly && !windowBuilt_) continue;
     EXPECT_NE(ReadText(prefix_ + f.path).find(f.holds), std::string::npos) << f.path;
   }
-  const std::string page = Capture("gzip -dc '" + prefix_ + "/share/man/ja/man1/rudazezu2-cli.1.gz'");
+  const std::string page = TitleLine(Capture("gzip -dc '" + prefix_ + "/share/man/ja/man1/rudazezu2-cli.1.gz'"));
   EXPECT_EQ(page.rfind(std::string(".TH RUDAZEZU2-CLI 1 \"2026\" \"rudazezu2-cli ") + RZ_VERSION + "\"", 0), 0u)
-      << page.substr(0, page.find('\n'));
+      << page;
+}
+
+// Debian's place for the licence and the history: the machine-readable copyright file
+// naming the MIT licence, and the changelog whose newest entry is this version.
+TEST_F(InstallLayout, CopyrightAndChangelogAreInTheDocumentFolder) {
+  const std::string doc = prefix_ + "/share/doc/rudazezu2/";
+  const std::string copyright = ReadText(doc + "copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u)
+      << copyright.substr(0, 200);
+  EXPECT_NE(copyright.find("\nFiles: *\n"), std::string::npos);
+  EXPECT_NE(copyright.find("\nLicense: MIT\n Permission is hereby granted"), std::string::npos);
+  const std::string changelog = Capture("gzip -dc '" + doc + "changelog.gz'");
+  EXPECT_EQ(changelog.rfind(std::string("rudazezu2 (") + RZ_VERSION + ") ", 0), 0u)
+      << changelog.substr(0, changelog.find('\n'));
+  EXPECT_NE(Capture("gzip -dc '" + doc + "README.md.gz'").find("# RUDAZEZU2\n"), std::string::npos);
 }
 
 // The English catalogue goes where gettext looks below the prefix, and the installed
