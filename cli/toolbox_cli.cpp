@@ -37,7 +37,8 @@ int RunFileCommand(const std::string& command, const std::function<int(std::stri
   std::string what;
   const JobResult result = RunOnWorker(receiver, [&] {
     status = body(what);
-    std::fflush(stdout);
+    // Flushed here, while the reason of a failed write is still known.
+    if (!FlushStandardOutput(command) && status == kExitDone) status = kExitFailed;
     // Work that was complete when the signal came (every output in place) is done;
     // a body that only reads says kExitStopped itself when it was asked to stop.
     if (status == kExitDone) return JobOutcome::Done;

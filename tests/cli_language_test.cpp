@@ -68,7 +68,7 @@ TEST_P(CliLanguage, ListHeaderAndFailureInTheChosenLanguage) {
   check.insert(check.end(), {"check", "missing.d88"});
   const CliResult failed = RunCli(check, folder.path());
   EXPECT_EQ(failed.exitCode, 1);
-  EXPECT_NE(failed.err.find(c.english ? "Cannot open missing.d88." : "missing.d88 を開けません."), std::string::npos)
+  EXPECT_NE(failed.err.find(c.english ? "Cannot open missing.d88 (No such file or directory)." : "missing.d88 を開けません (No such file or directory)."), std::string::npos)
       << failed.err;
 }
 
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliLanguageOption, AfterTheCommandToo) {
   TempFolder folder;
   const CliResult r = RunCli({"check", "missing.d88", "--lang", "en"}, folder.path());
-  EXPECT_NE(r.err.find("Cannot open missing.d88."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Cannot open missing.d88 (No such file or directory)."), std::string::npos) << r.err;
 }
 
 // The file tools' failures are whole texts too, in either language.

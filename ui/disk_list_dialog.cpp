@@ -595,8 +595,9 @@ void DiskListDialog::SplitFile() {
   const QString names = count == 1 ? first : first + " ... " + last;
   if (!boxes_.AskOkCancel(this, tr("%1 枚のディスクを 1 枚ずつ別のファイル (%2) にします.\nよろしいですか?").arg(count).arg(names)))
     return;
-  std::vector<std::string> written;
-  const ToolboxError e = SplitD88File(in, {}, &written);
+  SplitOutcome outcome;
+  const ToolboxError e = SplitD88File(in, {}, &outcome);
+  const std::vector<std::string>& written = outcome.written;
   if (!e.ok()) {
     ShowToolboxError(e);
     return;
