@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Scale of files: `rudazezu2-cli list` on a D88 file of many disks, and reading one
 more disk into it (the append walk passes every disk before it).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the longest stall of the GUI thread while the window reads a whole 2HD
 // disk from the paced virtual client: a 10 ms timer records the largest gap between
 // its ticks. Beside it an idle thread on each processor sleeps 10 ms at a time: where

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How much of the line carries payload: a packet of n payload bytes is one start
 // character and ceil(8 * (n + 6) / 7) wire characters, each sent as 10 bits.
 #include <cstdio>

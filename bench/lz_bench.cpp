@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encoding one track payload (12288 bytes) of typical and of hard contents.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end transfer timings against the virtual client pacing the line at the
 // nominal rate in both directions: full 2D and 2HD reads (with and without fast
 // replies), their write-backs and ROM sets. For each run: the wall time, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `check`: every disk of a D88 file looked at closely, each oddity on a line of its
 // own; with --fix, a mended copy that is only kept when it passes the same check.
 #include <cstdio>

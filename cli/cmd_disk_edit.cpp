@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `rename`, `protect`, `unprotect`, `delete`: one disk of a D88 file changed in
 // place, through a complete new file that takes the old one's place.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `extract`, `split`, `merge`: whole disks into files of their own or together into
 // one; the files read are never changed, and an output is only there when complete.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `files`: the directory of the N88-DISK BASIC file system on one disk of a D88
 // file, with the free space and what is wrong with a file's chain.
 #include <algorithm>

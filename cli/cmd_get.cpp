@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `get`: the files of an N88-DISK BASIC disk in a D88 file written to this
 // machine's folders, as stored or, with --text, a BASIC program as its listing.
 // A damaged file is still written with what could be read; a line says what is

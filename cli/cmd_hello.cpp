@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `hello`: connects to the client program, shows what its answer to the hello
 // command says, and ends the session as a completed operation would.
 #include <cstdio>

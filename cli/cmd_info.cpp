@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `info`: the track map of a disk already in a D88 file, as `read` prints it after a
 // reception.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `list`: the disks of a D88 file as a table, the way the disk list dialog shows
 // them: number, name, write protection, media.
 #include <sys/stat.h>

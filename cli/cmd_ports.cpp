@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `ports`: the machine's serial ports with their drivers, whether this user may open
 // them and what to change when not; `--lines` and `--test` look at one port.
 

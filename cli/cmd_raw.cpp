@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `export`, `import`: a disk as the raw sector image other tools take, and the D88
 // disk of such an image.
 #include <cstdio>

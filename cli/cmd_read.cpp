@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `read`: the floppy in a drive becomes a new disk at the end of a D88 file.
 #include <algorithm>
 #include <cstdio>

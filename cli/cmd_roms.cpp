@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `roms`: the PC-8801's ROMs become ROM image files in a folder.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `upload-client` and `upload-loader`: the raw uploads of the BASIC client program
 // and of the PC-8001mkII/SR loader.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `write`: one disk of a D88 file goes back to the floppy in a drive.
 #include "cli/commands.h"
 #include "cli/job_launch.h"

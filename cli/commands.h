@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of rudazezu2-cli and what they share: the table with their help
 // texts, the parsing step every command starts with, and the program's entry.
 #pragma once

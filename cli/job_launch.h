@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a job's body on a worker thread while the main thread stays free to take
 // Ctrl-C: the first one asks the job to stop cleanly, a second one ends the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/n88_disk.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `files` and `get` share: one disk of a D88 file opened with its N88-DISK
 // BASIC directory, and the names its files get on this machine.
 #pragma once

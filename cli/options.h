@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's options, shared by every subcommand: long options ("--name VALUE",
 // "--name=VALUE", flags) read with CLI11, positional arguments, and the link options
 // that every command talking to the PC-8801 takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `ports`: the machine's serial ports as a table, and the loopback check of one port.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log bridge's receiver for a terminal: complete lines as they come, pieces
 // kept until their line completes, progress lines overwriting each other on a
 // terminal, OK/Cancel prompts answered on the terminal (or by --yes), error boxes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Column widths of UTF-8 text on a terminal, for aligned tables with Japanese text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/toolbox_cli.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the D88 management commands and the file commands share: reading --disk and
 // -o, running the command's work the way `read` runs a job (so that Ctrl-C, SIGTERM
 // and SIGHUP stop it with the same line and exit status), and the lines that report

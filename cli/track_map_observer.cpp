@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/track_map_observer.h"
 
 #include <unistd.h>

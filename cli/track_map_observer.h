@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collects the per-track facts of a disk job for the map printed after it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The compact text map of a disk's tracks printed after a read or write-back and by
 // `info`: one character per track, a row per head for every 20 cylinders, a legend,
 // counts, and the tracks with errors.

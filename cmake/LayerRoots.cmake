@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Include roots per layer: a folder in the build tree holding links to exactly the
 # source folders and headers one layer may include, by their usual paths
 # ("link/sio.h", "jobs/log_bridge.h").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expands arbitrary blocks: the decoder must never read past the block nor write
 // past the capacity, must judge a block the same whatever the capacity, and must
 // leave the buffer untouched when it refuses.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Treats arbitrary bytes as a D88 file for `check` and `check --fix`: the whole-file
 // check and the mend must stay inside the file, the mend must keep every disk it
 // leaves alone byte for byte, and mending a mended file that checks clean changes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Treats arbitrary bytes as a D88 file: the disk list, the walk that finds disk N or
 // the append position, the header and sector record packing, the header clean-up and
 // the reading of a track's records for a write-back, and the check of a disk before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any input up to a block's length: its block must expand back to it, be the block
 // of the plain reference encoder, and the expansion must survive the raw bytes
 // taken as a block.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Treats arbitrary bytes as a tokenised N88-BASIC program: the listing must end,
 // read only the program's bytes, give valid UTF-8 with one text line per program
 // line, and refuse exactly the programs marked encrypted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Treats arbitrary bytes as the tables of an N88-DISK BASIC disk: its allocation
 // table, its directory entries and damage to its sectors. Listing and extracting
 // must end, stay inside the disk's sectors and agree with each other.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary line bytes to ReceivePacket through a pseudo-terminal, as the
 // client would send them: whatever arrives, reception must stay inside the caller's
 // buffer and its own work buffer, and come back with a code.

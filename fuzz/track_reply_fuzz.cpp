@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a disk whose track replies are arbitrary bytes: on the other end of a
 // pseudo-terminal, the client's side acknowledges every command properly and answers
 // the track commands with the input's replies. Whatever the replies hold, reception must read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The D88 disk image container: several disks one after another, each a 688-byte
 // header with a track table followed by 16-byte sector records.
 #pragma once

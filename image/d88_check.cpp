@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules that a disk must pass before it is written back, and that `info` reports.
 #include "image/d88_check.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking one disk of a D88 file before anything is done with it: the faults that
 // make it impossible to write back as stored, and the tracks that a write-back
 // cannot put on the floppy as stored. `info` and the write-back use the same check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole-file check and the mend. Both walk the file the same way: a disk ends
 // where its size field says when a disk (or the end of the file) follows there;
 // otherwise the size field is wrong and the disk ends where its tracks end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking a whole D88 file as files from other programs come: every disk by the
 // same check as a write-back's, plus what only the whole file shows (size fields
 // against the tracks, tracks that share their place, data sizes against N, bytes

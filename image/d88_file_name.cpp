@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/d88_file_name.h"
 
 namespace rz {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extension rule for image file names, the same in the command line and the
 // window: a name that does not end in ".D88" (in any letter case) gets ".D88".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Patching the name and the write-protect flag of a received disk.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clearing what a short header read as header bytes: a disk whose first track starts
 // before offset 688 has that track's bytes inside the 688-byte buffer, and they
 // must not read as track table entries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Byte-exact packing of the D88 disk and sector headers. Fields are little-endian
 // and copied one by one, never by overlaying a struct on file bytes.
 #include "image/d88.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolbox's operations on disks held in memory; files are read whole (a disk
 // is at most 4 MiB) so that each operation sees the complete input before it acts.
 #include "image/d88_toolbox.h"

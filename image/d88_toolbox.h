@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk toolbox over a D88 file held in memory: take disks out, put files
 // together, rename, protect and delete disks. Every operation works on complete
 // disks only and is refused on a file whose chain of disks is damaged.

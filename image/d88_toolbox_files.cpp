@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading, checking and writing the toolbox's files.
 #include "image/d88_toolbox_files.h"
 

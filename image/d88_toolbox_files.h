@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The toolbox on files: each operation reads its inputs whole, checks them, and
 // only then writes, through a temporary file beside the output. Inputs that are
 // only read are opened read-only and never changed.

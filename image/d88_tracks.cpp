@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the tracks of a disk already in a D88 file, bounded by the disk's size.
 #include "image/d88_tracks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tracks of one disk of a D88 file as plain records: what a track map shows of
 // a disk already in a file, and what a read-back is compared with.
 #pragma once

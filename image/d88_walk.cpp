@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking the chain of disks in a D88 file: finding disk N or the append position,
 // and listing the disks for the disk list.
 #include <algorithm>

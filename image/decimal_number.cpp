@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/decimal_number.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading decimal integers from text: the one reader behind the command line's
 // options, the form's fields, the INI values and the job's disk number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one file class: unbuffered, opened by flag bits, with a base offset that makes
 // positions disk-relative inside a multi-disk D88 file.
 #pragma once

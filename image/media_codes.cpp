@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/media_codes.h"
 
 #include "image/d88.h"

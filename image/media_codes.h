@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media codes the client speaks of (the drive's kind of floppy) and their names.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokenised N88-BASIC as text. A program is a chain of lines: a 2-byte link (the
 // next line's address when it was in memory), a 2-byte line number, the line's
 // bytes and 0x00; a zero link ends it. Bytes 0x81-0xFE are keywords, 0xFF leads a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tokenised N88-BASIC program as UTF-8 text, one "NUMBER TEXT" line per program
 // line, as LIST shows it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The N88-DISK BASIC file system. Its tables sit on one system track: the
 // directory, an ID sector and three copies of the allocation table, one byte per
 // cluster. Every cluster number and every sector comes from a disk of unknown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The N88-DISK BASIC file system of one disk already read into memory: its
 // directory, its allocation table and the bytes of its files. Damage (a chain that
 // loops or leaves the disk, a sector missing or read with an error) is reported

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PC-8801 text bytes to UTF-8. The graphic characters follow the PC-8001/8801
 // character set: block elements and box drawing in 0x80-0x9F, double lines,
 // triangles, card suits, circles, diagonals and the date and money kanji in

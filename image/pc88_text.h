@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text bytes of PC-8801 programs and file names as UTF-8: ASCII, half-width kana,
 // the machine's graphic characters and, where a pair of bytes makes one, CP932
 // double-byte characters. What has no Unicode form (control codes among it) is

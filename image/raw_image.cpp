@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converting between D88 disks and raw sector images.
 #include "image/raw_image.h"
 

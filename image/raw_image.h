@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw sector images (".2D", ".2DD", ".2HD", ".IMG"): the sectors' data only, tracks
 // in order (cylinder by cylinder, head 0 then head 1), sectors by number. Other
 // tools and emulators take them; they carry no IDs, marks or errors.

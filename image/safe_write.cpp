@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary file lives in the target's own folder so that the final rename
 // stays on one file system and is atomic: a reader sees the old file or the new
 // one, never a part of either.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a user's file safely: the new contents go to a temporary file beside
 // the target, and only a complete, synced file is renamed over it. Whatever fails
 // (a full disk, a folder that cannot be written, a stop) leaves the target as it was.

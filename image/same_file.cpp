@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/same_file.h"
 
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether two names reach one file: the rule that keeps a tool or a job from writing
 // one of its outputs over a file it reads or writes under another name.
 #pragma once

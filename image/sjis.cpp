@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shift-JIS (code page 932) texts through iconv. Disk names come from files of
 // unknown origin, so every byte that does not decode is shown as \xNN rather than
 // dropped; a name written back must not lose half of a double-byte character.

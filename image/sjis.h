@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shift-JIS (code page 932) texts: conversion from and to UTF-8 and byte classes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/track_facts.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a track map shows of one track: the state of its cell and the facts of its
 // sectors, the same whether the track comes off the line or out of a file.
 #pragma once

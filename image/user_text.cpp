@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "image/user_text.h"
 
 namespace rz {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text for the user that the image layer builds but does not show: its Japanese
 // format (a literal, so that the catalogue tools find it) and the values that go in
 // it, each already a string. Where it shows, the format is translated and the values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table that ends a job of several floppies: one row per disk, shown in the log
 // and kept in the --report file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/connection_test.h"
 
 #include "jobs/log_bridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection test (`hello` on the command line, 接続テスト in the settings): connect
 // to the client program, take its answer to the hello command, and end the session as
 // a completed operation ends it.

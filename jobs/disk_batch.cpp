@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jobs of several floppies. Between two floppies the client has ended its work with
 // CMD_END and is greeted anew, so every disk is an ordinary reception or write-back.
 #include "jobs/disk_batch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several floppies in one job: a batch of floppies read one after the other into one
 // file (or a file each), and a range of disks of a file written to successive floppies.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // D88 disks as JSON.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A disk of a D88 file as JSON for other programs: its header facts and every track
 // and sector; for a transfer also how many reads each track took and how it ended.
 #pragma once

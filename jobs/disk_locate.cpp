@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/disk_locate.h"
 
 #include <cerrno>

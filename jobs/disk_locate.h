@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding disk N of an image for a job: the image's walk, with the job's diagnostic
 // line of how many disks it passed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a floppy of the PC-8801, track by track, into a new disk of a D88 file.
 #include <algorithm>
 #include <cerrno>

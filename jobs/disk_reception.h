@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps of reading a floppy through the reception commands, shared by the
 // reception into a D88 file and the read-back that checks a write-back.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Re-reading the bad tracks of a stored disk and rewriting the file around it.
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repairing a disk already in a D88 file from the floppy it was read from: the tracks
 // with error sectors (or the tracks asked for) are read again and merged sector by
 // sector, and the file is rewritten beside itself and renamed into place, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk reception of a job: a new disk at the end of the file, or, when asked, the
 // unfinished last disk continued from where its reading stopped.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking a write-back: the floppy just written is read back through the reception
 // commands into memory and compared with the disk image, sector by sector.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing one disk of a D88 file back to a floppy in the PC-8801's drive, track by
 // track: each track is formatted anew from its payload and its sectors written.
 #include "jobs/disk_writeback.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the sectors of one track of a D88 disk for writing it back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/file_texts.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines for the user about the D88 file tools and safe writes: the file and
 // what went wrong, in the language chosen (jobs/text_language.h).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/job_files.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the jobs check and say about the files they open or create: the system's
 // reason for a failure, a path that cannot hold an image, and a file that a failed
 // job created and never wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One job: connect (or not, for the uploads), open and place the image file, run the
 // mode's operation, close everything and signal the end.
 #include "jobs/job_runner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the chosen operation mode, from a snapshot of the form's settings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/job_summary.h"
 
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a front end says when a job did not do what was asked: the link error that
 // ended it in words, and the line that closes the log.
 #pragma once

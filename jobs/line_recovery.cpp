@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/line_recovery.h"
 
 #include <algorithm>

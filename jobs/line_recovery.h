@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Getting a disk job past a failure of the line in the middle of a disk: the line is
 // left to fall quiet and the track is asked for again; when the client does not
 // answer that, a new handshake and the media request take the job back to the track.

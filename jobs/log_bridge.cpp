@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/log_bridge.h"
 
 #include <cstdarg>

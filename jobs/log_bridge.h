@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The only path from a running job to the user: formatted log lines, OK/Cancel
 // prompts, error boxes and the end-of-job signal, delivered to a pluggable receiver
 // (the window, the terminal, or a test).

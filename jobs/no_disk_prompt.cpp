@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/no_disk_prompt.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prompt that follows a drive's "no disk" reply. A person answers it by putting a
 // disk in; an answer given in advance (such as --yes) cannot, so asking again and
 // again for it would never end.

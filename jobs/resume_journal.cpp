@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reception journal: a few lines of text, written beside the image and renamed
 // over the last one after every track.
 #include "jobs/resume_journal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small file beside a D88 image that says how far the reception of its unfinished
 // last disk got, so that a later reading can continue it instead of starting again.
 #pragma once

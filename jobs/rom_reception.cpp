@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the PC-8801's ROMs as image files in the current folder.
 #include <cerrno>
 #include <cstdint>

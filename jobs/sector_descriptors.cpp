@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/sector_descriptors.h"
 
 namespace rz {

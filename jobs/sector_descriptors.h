@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-sector descriptors of a track reply, sent as differences.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/stop_note.h"
 
 #include "jobs/log_bridge.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log line of a disk job that ended because the user stopped it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/text_language.h"
 
 #include <libintl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The language of the texts shown to the user. The Japanese texts in the source are
 // the originals and show as they are; English comes from the gettext catalogue
 // "rudazezu2" (share/locale/en/LC_MESSAGES/rudazezu2.mo). A text the catalogue lacks

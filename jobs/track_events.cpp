@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/track_events.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-track facts of a disk read or write-back, reported beside the log bridge to a
 // pluggable observer (the window's track map, the command line's summary map, tests).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The format record of a track write: slot size, slot count, Gap3, fill byte and
 // the ID list, chosen so that the image's sectors fit the physical track; and the
 // whole payload of one track write.

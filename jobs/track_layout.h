@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The payload of one track write: the format record (planned here) and the
 // sector-write records.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/track_list.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Track lists as the user writes them: track numbers and ranges of them separated by
 // commas ("0-3,37"), for choosing the tracks of a repair.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Merging the reads of one track sector by sector.
 #include <array>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reads of one track gathered into the best copy of it, sector by sector: a
 // clean read of a sector replaces an erroneous one, a sector that never reads clean
 // keeps its error status, and a data CRC sector read three times or more keeps the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Re-reads of a track whose sectors read with errors.
 #include <utility>
 

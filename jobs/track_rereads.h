@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a track again while sectors of it read with errors, and the counts a
 // reception reports at its end.
 #pragma once

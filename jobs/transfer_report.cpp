@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a reception or a write-back, as JSON.
 #include "jobs/transfer_report.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON report of a disk transfer: the disk as it is in the file afterwards, with
 // the reads each track took and how it ended.
 #pragma once

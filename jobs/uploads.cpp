@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw uploads of a BASIC file to a machine that waits for it on its serial port.
 #include "jobs/uploads.h"
 

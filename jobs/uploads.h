@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw uploads of the BASIC client program and the PC-8001 loader.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "jobs/user_text_render.h"
 
 #include "jobs/text_language.h"

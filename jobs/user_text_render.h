@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image layer's texts (image/user_text.h) in the language chosen for the user
 // (text_language.h): the format translated, the values put in. A format the
 // catalogue lacks shows in Japanese.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/block_decoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Expands the blocks the client sends: stored (method 0) and run-length (method 1).
 #pragma once
 

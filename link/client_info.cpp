@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/client_info.h"
 
 namespace rz {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's 5-byte answer to the hello command.
 #pragma once
 

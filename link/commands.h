@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command codes the PC sends to the client program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CRC-16/CCITT-FALSE (polynomial 0x1021, preset 0xFFFF, MSB first), table driven.
 #pragma once
 

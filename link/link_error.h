@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link error codes: results outside the link, the value of LinkError inside it.
 #pragma once
 

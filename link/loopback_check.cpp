@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/loopback_check.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks a cable or adapter that ends in a loopback plug (TX to RX, RTS to CTS): at
 // each bit rate a pattern of every byte value goes out and must come back unchanged,
 // and with RTS dropped the port must hold its output until RTS is raised again.

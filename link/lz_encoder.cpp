@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZ block encoder: earlier positions with the same first bytes, nearest
 // first, one-step lazy evaluation. The client expands what comes out, so every
 // choice below shows in the stream and must stay as it is.

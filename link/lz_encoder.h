@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZ coding of blocks the PC sends to the client (method 2).
 #pragma once
 

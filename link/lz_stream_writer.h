@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the tokens of an LZ block (method 2): flag bits gathered eight to a flag
 // byte that is reserved before its bits are known, data bytes appended as they come.
 #pragma once

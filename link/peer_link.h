@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection to the client program on the PC-8801: the port, the packet framing
 // state, what the handshake learnt, and the operations that run over it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sends raw bytes to the client as one data packet: as an LZ block with the raw
 // bytes' CRC behind it when that is shorter, else as the raw bytes themselves.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's serial ports as the system describes them: driver and chip, whether
 // this user may open each, the FTDI latency timer. One listing for the command line
 // and the window. Everything is read below a root folder ("/" on a running system) so

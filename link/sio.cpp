@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "link/sio.h"
 
 #include <fcntl.h>

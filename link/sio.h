@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port at the bottom of the link: fixed line settings (8N1 raw, RTS/CTS,
 // XON/XOFF on output only, DTR on), rate-dependent time limits, exact byte counts.
 #pragma once

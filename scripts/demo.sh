@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up, starts the virtual PC-8801 client and does the main job against
 # it: reads its floppy into a D88 file, lists the file, writes the disk back, and
 # lists and extracts the files on the disk.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets with clang (ASan + UBSan) into ./build-fuzz and runs
 # each for the given number of seconds (default 60) on its checked-in corpus, as many
 # at a time as there are cores.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds RUDAZEZU2 under a sanitizer and runs its tests.
 #   asan  AddressSanitizer + UndefinedBehaviorSanitizer (./build-asan): the whole
 #         suite, the window's tests included (offscreen).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Pictures of the window for the documentation. Starts the virtual client, runs the
 # real window under Xvfb through a disk read and a write-back of that disk with
 # verification (the program rudazezu2-screenshots, the window with a script of its

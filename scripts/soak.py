@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Soak under a poor line: consecutive read and write-back jobs of rudazezu2-cli
 against rudazezu2-sim with seeded, random fault injection, checking the D88 file
 after every job.

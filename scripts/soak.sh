@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soak under a poor line: 200 read and write-back jobs of rudazezu2-cli against
 # rudazezu2-sim with seeded random faults, checking the D88 file after every job.
 # Builds the two programs (RZ_BIN, default ./build; RZ_NO_BUILD=1 skips), then runs

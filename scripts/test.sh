@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets everything up (scripts/setup.sh --tests) and runs every test: a short run of each fuzz
 # target, the package check (the .deb installed into a clean Debian 12 root, as root
 # only; RZ_SKIP_PACKAGE_CHECK=1 skips it) beside the whole suite once more under

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs clang-tidy (configuration in .clang-tidy, tests/.clang-tidy) over our own
 # sources: link/ jobs/ image/ cli/ sim/ ui/ ui/tools/, the tests (tests/, ui/tests/
 # and their support folders) and bench/. The window's generated moc files are left out, and so

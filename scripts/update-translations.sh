@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Re-extracts the texts to translate and merges them into the English catalogues:
 #   po/en.po                         the core's and the command line's texts (gettext)
 #   ui/translations/rudazezu2_en.ts  the window's texts (Qt Linguist)

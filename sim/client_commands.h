@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands the client program answers and the start characters of its packets,
 // written down on the client's side on their own, so that a wrong code on the PC's
 // side shows up as a refused or misread command instead of agreeing with itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/client_framing.h"
 
 #include <algorithm>

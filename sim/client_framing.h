@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's side of the packet framing, kept apart from the PC's on purpose: the
 // packet's bytes are laid out as one bit string and cut into 7-bit groups, so that a
 // fault in either implementation shows up as a disagreement between the two.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads an LZ block the way the client does: a flag byte first, and the next byte of
 // the stream taken as the new flag byte as soon as the eighth bit of one is used.
 // Every read is bounded by the bytes received; a stream that asks for more, copies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's expansion of the LZ blocks (method 2) the PC sends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rudazezu2-sim: the virtual PC-8801 client on a pseudo-terminal, for trying the tool
 // without the machine.
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's end of the line: the master side of a pseudo-terminal whose slave is
 // the device the PC opens. Reads and writes wake up on Wake() so the client can stop.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/reply_blocks.h"
 
 #include <algorithm>

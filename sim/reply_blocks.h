@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocks the client sends in "$" packets: stored (method 0) and run-length
 // (method 1), each behind its two-byte header (14-bit length, 2-bit method).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sim/rom_blocks.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ROM blocks the client reads: 4096-byte blocks 0..239, from ROM image files when
 // a folder is given, otherwise generated.
 #pragma once

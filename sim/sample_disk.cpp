@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built-in sample disk: a 2D disk of 40 cylinders on both sides, 16 MFM sectors
 // of 256 bytes a track, with some text, one deleted sector, one sector with a data
 // CRC error, one with an ID CRC error and one without data mark, a track of mixed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floppy in a drive of the virtual client: its tracks as lists of sectors, read
 // from and written back to one D88 disk, answered as track replies, and changed by
 // track-write payloads as a real floppy would be.

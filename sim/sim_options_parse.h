@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of rudazezu2-sim turned into client options.
 #pragma once
 

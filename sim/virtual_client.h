@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual PC-8801 client: a pseudo-terminal whose other end speaks the line
 // protocol from the client's side, serving disks from D88 images and ROM images,
 // recording write-backs, receiving raw uploads, and injecting faults on request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The findings, notes and refusals that the image layer words (`check`, `check
 // --fix`, `export` to a raw image, the file tools on a damaged file) in the chosen
 // language: Japanese by default, English with --lang en, nothing Japanese left in

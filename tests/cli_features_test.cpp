@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CLI's track map after read and write, `info`, `write --verify`, the line in
 // the failure summary, and `ports --lines`, against the virtual client.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `files` and `get` on N88-DISK BASIC disks: the directory of 2D and 2HD disks in
 // aligned columns, each kind of file written as it should be, damaged chains
 // written with what could be read and a non-zero exit, outputs that are never

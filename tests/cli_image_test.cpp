@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CLI against the virtual client with image files that are damaged, cut short,
 // huge or no D88 at all: nothing is appended to them and nothing of them reaches
 // the floppy.

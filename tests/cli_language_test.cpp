@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The language of the command line's texts: --lang en gives English, --lang ja and
 // the default give Japanese, auto follows the locale, and a locale that names neither
 // language gives Japanese. Also the choice of language from the locale variables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the CLI's results go: a report name that reaches a file the job reads or
 // writes (or cannot be replaced) is refused before the line is opened, a repair
 // writes its report, a standard output that takes nothing fails the run, `info`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CLI binary against the virtual PC-8801 client: hello, a read / list / write
 // round trip, refusals, prompts without a terminal, uploads, ROMs and Ctrl-C.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The D88 management commands of rudazezu2-cli on small files: what each one makes
 // of a three-disk file, every refusal leaving the files as they were, `check` on
 // one file per oddity and `check --fix` mending them, and a raw image imported,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CLI binary's usage errors, its failures to open the line, and `list`.
 #include <gtest/gtest.h>
 

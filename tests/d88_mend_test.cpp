@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `check` and `check --fix` on one small disk with one thing wrong at a time: what
 // the mend does, and that it never puts a sector on a track other than the one it
 // was read for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The D88 container: header packing, the walk that finds a disk or the append
 // position, the disk list, labels and header normalisation.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk toolbox on small D88 files: what each operation makes of a three-disk
 // file, and that every refusal and every failure leaves the files as they were.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jobs of several floppies against the virtual client: a batch of floppies read into
 // one file or a file each, its end at a Cancel or a line failure, and a range of disks
 // written to successive floppies.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON a program reads: `info --json` of a D88 file, and the report of `read`
 // and `write`, parsed back.
 #include <gtest/gtest.h>

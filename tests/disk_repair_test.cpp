@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repairing a stored disk from the floppy: only that disk changes, and every refusal
 // or stop leaves the file byte-identical.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `cmake --install` puts where: the three programs and nothing else in bin/,
 // the desktop entry and the icon it names, the manual pages compressed and carrying
 // the program's version. Installs this build folder into a temporary prefix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the line shows when it fails: a silent other side, output held by XOFF, and
 // the modem lines of a device that has none.
 #include <gtest/gtest.h>

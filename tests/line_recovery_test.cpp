@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Disk jobs that meet a failing line in the middle of a disk, against the virtual
 // client: with line retries they get past a dead line or a restarted client and end
 // with the same disk as on a clean line; a reading that ended early is continued

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `ports --test` against a pseudo-terminal: a thread on the master side plays the
 // loopback plug (every byte back, or one byte changed), or plays a port with nothing
 // plugged in (nothing back).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The production encoder looks at far fewer candidates than the plain walk of the
 // reference encoder; its blocks must still be the reference's byte for byte. The
 // inputs here are the ones that give the search the most to choose from: long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZ block encoder: the blocks it makes are expanded by the client, so they are
 // checked here byte for byte against streams written out token by token.
 #include <gtest/gtest.h>

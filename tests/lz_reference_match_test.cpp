@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The production encoder passes over candidates it can prove cannot win; its blocks
 // must still be exactly those of the plain reading of the rules.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks from the encoder expand back to their input through the client's
 // expansion, and the expansion refuses streams that are malformed.
 #include <gtest/gtest.h>

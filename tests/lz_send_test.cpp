@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compressed sending: the packet that goes out for raw bytes, as the client sees it.
 #include <gtest/gtest.h>
 

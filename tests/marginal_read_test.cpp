@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading worn floppies with the command line against the virtual client: tracks with
 // error sectors are read again as often as asked, and each sector keeps its best read.
 #include <gtest/gtest.h>

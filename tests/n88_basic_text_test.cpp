@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tokenised N88-BASIC as text: keywords of both tables, every kind of numeric
 // constant, line number references, text kept as typed, characters mapped to
 // Unicode, and programs that end too early or are saved encrypted.

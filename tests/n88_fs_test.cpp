@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The N88-DISK BASIC file system: the directory and allocation table of 2D and 2HD
 // disks, the bytes of each kind of file, and every kind of damage a chain can
 // carry, reported without a read outside the disk or an endless walk.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A drive that stays empty: the insert-disk prompt is asked again for a person, who
 // can put a disk in, but an answer given in advance cannot, so a job answered that way
 // gives up after a few answers instead of asking for ever.

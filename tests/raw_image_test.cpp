@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw sector images: the layouts by media and size, the round trip raw -> D88 ->
 // raw, the disks that have no raw form, and a comparison with an independent D88
 // reader (MAME's floptool) where it is installed.

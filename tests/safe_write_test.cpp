@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a file through a temporary file beside it: the target changes only as
 // a whole, and every failure leaves it byte for byte as it was, with no temporary
 // file left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port listing against a fixture tree that stands for / (its dev and sys
 // folders laid out as the kernel lays them out), and the rule that decides whether a
 // user may open a device.

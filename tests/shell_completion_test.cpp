@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bash completion of the command line, run in bash as bash runs it: the words it
 // offers after each part of a command line, and that its options are the ones each
 // command's help names (a new option or command that the completion lacks shows here).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual client driven from the PC side through the real PeerLink.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual floppy: track replies as the PC decodes them, and track-write payloads
 // as a real floppy takes them.
 #include <gtest/gtest.h>

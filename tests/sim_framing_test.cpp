@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's own framing and reply blocks, checked against the line format and
 // against the PC's block decoder.
 #include <gtest/gtest.h>

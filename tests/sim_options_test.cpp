@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of the virtual client.
 #include <gtest/gtest.h>
 #include <sys/wait.h>

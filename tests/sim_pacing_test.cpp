@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The virtual client's pacing of what the PC sends, and its count of the characters
 // sent at the fast rate: the transfer timings rest on both.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shift-JIS names: conversion both ways, bytes that do not decode, and cutting
 // without splitting a double-byte character.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stop request at each phase of a disk read and a write-back: the job ends at
 // once, says where it stopped, and a reception keeps its unfinished marker. The stop
 // is triggered from the job's own events, so nothing depends on timing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core's texts in English: the log's formats, the prompts and error boxes come
 // from the gettext catalogue with their conversions filled in, and a text the
 // catalogue lacks shows as its Japanese source, never as an empty line.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Per-track facts of disk jobs and the text map made of them: what a read and a
 // write-back report for each kind of track, what a disk in a file shows, and how
 // the map prints.

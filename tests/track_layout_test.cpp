@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The format record chosen for each kind of track, and the payload built around it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Track lists as the user writes them for a repair, and the default list the window
 // offers written back in the same form.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Merging the reads of one track: which read of a sector is kept.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image layer's texts where they show: the values go into the format's %s in
 // order, the format comes from the catalogue in English, and a format the catalogue
 // lacks shows as its Japanese source with the values in it.

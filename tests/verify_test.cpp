@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checking a write-back by reading the floppy back: the comparison rules for one
 // track, and whole jobs against the virtual client (clean, a corrupted sector, a
 // write-protected floppy).

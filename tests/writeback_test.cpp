@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a disk of a D88 file back: reading its tracks, and the whole operation
 // against the virtual client.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's settings between runs: the INI file RUDAZEZU2.INI, where it lives,
 // and its sections COMMON, PARAMETER, WINDOW, FOLDER (and PORTS for the devices).
 #pragma once

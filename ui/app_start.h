@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every program that opens the window sets up first: the application's name,
 // version and font, and where the settings file is kept.
 #pragma once

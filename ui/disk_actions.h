@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the disk list does to the image file it holds open: the toolbox's edits,
 // made while the list keeps the file locked so that no job appends meanwhile, and
 // the reads of one disk's tracks for its files and sectors. No window here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list of the disks in a D88 file: number, name, write protection, media. In
 // the write-back mode it also picks the disk to write back. On the selected disk it
 // renames, protects, deletes, extracts and exports, and asks for a repair from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The arithmetic behind the form's up-down arrows: the disk number, the last
 // character of a Shift-JIS disk name, the drive and the port number.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/gui_call_inbox.h"
 
 #include <utility>

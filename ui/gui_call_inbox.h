@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs calls handed over from the job's thread on the GUI thread, in the order they
 // were posted, also between several inboxes posted to from one thread. The calls travel through a queue under our own lock; Qt's event queue
 // only wakes the GUI thread. So every hand-over is one that a thread checker can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resource numbers by which the window code names its controls and commands, and
 // the texts of the operation modes.
 #pragma once

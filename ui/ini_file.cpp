@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/ini_file.h"
 
 #include <QDir>

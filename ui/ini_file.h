@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file's text read and written the way the platform's profile functions
 // do it: section and key names match without regard to case, the first section and
 // the first key of a name count, a value is everything after the first '=' (commas

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/log_list.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's log list: appends complete lines, builds a line from pieces, lets a
 // progress line be replaced by the next line that has text, and keeps the last line
 // in view. Lines are shown whole (the list scrolls sideways) and can be selected and

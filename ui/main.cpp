@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window of RUDAZEZU2.
 #include <QApplication>
 #include <QCommandLineParser>

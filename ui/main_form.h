@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form: the mode, the output folder, the image file, the disk field, the
 // protect flag, the drive and the media, the 実行 and 中断 buttons, the verify box,
 // the track map and the job's log. It owns

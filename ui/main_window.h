@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame: the menu with its commands and mode check marks, the accelerators,
 // the about box, the title from the mode, the window placement, and the guarded close.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's message boxes (caption "RUDAZEZU2") and the one place where a modal
 // dialog is shown, so that a test or the screenshot run can stand in for the user.
 #pragma once

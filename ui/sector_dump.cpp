@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/sector_dump.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sector's bytes as the sector view shows them: 16 bytes a line, the offset, the
 // bytes in hex and the same bytes as CP932 text (half-width kana and double-byte
 // characters decoded, anything else that does not print as ".").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/sector_view_dialog.h"
 
 #include <QComboBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One sector of a disk in hex and CP932 text; the track and the sector are chosen
 // in the dialog itself. It shows a copy of the disk's tracks and reads no file.
 #pragma once

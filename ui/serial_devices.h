@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial devices this machine offers, for tying a COM port number to a device.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog: COM port number (with the device it means), line rate,
 // fast transfer, verbose output and how often a track with errors is read again;
 // and two looks at the line with the values shown: 接続テスト (connect to the client

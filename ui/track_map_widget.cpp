@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/track_map_widget.h"
 
 #include <QHelpEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track map: one cell per track of the disk a job reads or writes, cylinders
 // side by side and the two heads one above the other, coloured by what the track
 // showed; a cell's tooltip lists the track's sectors. The map stays after the job

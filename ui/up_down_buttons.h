@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An up-down control that stands alone beside its field: two arrow buttons (and the
 // arrow keys while it has the focus) that propose a change, -1 for up and +1 for
 // down; the form does the stepping itself.

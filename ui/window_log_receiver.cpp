@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/window_log_receiver.h"
 
 #include <condition_variable>

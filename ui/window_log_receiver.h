@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Delivers the log bridge's messages from the job's thread to the form on the GUI
 // thread: prompts and error boxes synchronously (the job waits until they are
 // handled); lines and the end of the job asynchronously, the lines that arrive before

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/window_track_observer.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hands the per-track facts of a disk job from the job's thread to the track map on
 // the GUI thread. Delivery is queued: the job never waits for the window.
 #pragma once

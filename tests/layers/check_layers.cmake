@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compiles the include probe once per case with the include roots of the layer's
 # real target, and checks that it builds exactly where the layer may see the header.
 # Arguments: -DCXX=compiler -DPROBE=include_probe.cpp -DROOTS=layer=dir|dir;...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the rudazezu2-cli binary as a child process for tests: arguments, working
 // folder, captured stdout and stderr, exit status; and a running child that a test can
 // watch and interrupt. The child runs in a session of its own, so it has no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/client_packets.h"
 
 namespace rz::linktest {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's side of the packet format, written independently of the PC's framing
 // (bit strings, a bitwise CRC) so that link tests check one against the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/d88_builder.h"
 
 #include <gtest/gtest.h>

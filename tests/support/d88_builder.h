@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds D88 disks byte by byte for tests, and writes bytes to temporary files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/lz_reference.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The LZ block encoder written as plainly as its rules read, without any of the
 // production encoder's shortcuts: the yardstick the production encoder must match
 // byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test helpers for LZ blocks: a block written from a token text such as
 // "1 [41] 0 [F9] 1 1 1 0 1", and inputs whose three-byte sequences never repeat
 // except where a copy is asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pseudo-terminal pair for link tests: the test plays the client on the master
 // side, the code under test opens the slave path as its serial port.
 #pragma once

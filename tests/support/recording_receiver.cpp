@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/recording_receiver.h"
 
 namespace rz::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A log receiver for tests: records every delivered text with its kind, answers
 // OK/Cancel prompts from a script, and records error boxes and the end of the job.
 #pragma once

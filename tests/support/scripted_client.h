@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A client program played by a test script on a pseudo-terminal: it acknowledges every
 // command and answers with whatever the script returns, so tests can hand the PC
 // replies that no well-behaved client would send.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/sim_fixture.h"
 
 namespace rz::test {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the virtual PC-8801 client for a test: start it with options, get the device
 // the PC side opens, connect a PeerLink to it, look at what the client saw.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary folder made the current one for a test, and removed afterwards:
 // the jobs read and write bare file names in the current folder.
 #pragma once

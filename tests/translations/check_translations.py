@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the English catalogues against the source texts.
 
   check_translations.py conversions SOURCE_DIR

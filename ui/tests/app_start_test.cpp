@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a newcomer meets around the form: the file and disk names back after a
 // restart, the help beside the version box, and Qt's own dialogs in Japanese.
 #include <QHeaderView>

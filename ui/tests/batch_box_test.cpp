@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's 連続読み込み box: shown in mode 2 only, and what the job gets from it; the
 // disk field of mode 3 takes a range of disks (within its three characters).
 #include <QCheckBox>

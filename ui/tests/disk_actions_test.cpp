@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk list's own work on the selected disk: the changes to the image file
 // (each asked first, Cancel leaving the file as it was), the disks and files it
 // writes out, the file pane and the sector view.

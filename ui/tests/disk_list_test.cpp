@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk list: rows and their texts from the D88 headers, the walk's ends, and the
 // selection rules of each mode.
 #include <QDir>

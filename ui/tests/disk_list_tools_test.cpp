@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The disk list's tools for the whole file, as the command line has them: 検査...
 // (check, and a mended copy), 分割 (split), 結合... (merge) and 取り込み... (import of
 // a raw image), each driven through its buttons and dialogs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window in English: the main form's texts from the Qt translation and a job's
 // log lines from the core's gettext catalogue; the 言語 setting kept in the INI.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The up-down arrows of the form: the arithmetic on its own, then through the
 // window's arrows on the Unicode text the user sees.
 #include <QLineEdit>

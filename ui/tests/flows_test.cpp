@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's flows as a new user meets them, against the in-process virtual client:
 // a device typed into the settings, where the uploads find their BASIC files, going
 // on with an unfinished read or a stopped write-back, the reading choices, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form: modes, the checks before a job, the log list, the arrows of the
 // drive, and the commands that must leave the user's files alone.
 #include <QCheckBox>

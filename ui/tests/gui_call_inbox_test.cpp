@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inbox that carries the window's calls from the job's thread: calls posted from
 // another thread run on the GUI thread in the order they were posted, also between two
 // inboxes (the track map's and the form's) while one call is still running, and calls still

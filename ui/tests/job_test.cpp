@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Jobs started from the window against the in-process virtual client: a full read,
 // a write-back, and closing the window while a read runs.
 #include <QDir>

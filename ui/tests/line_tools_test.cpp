@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings dialog's looks at the line: 接続テスト against the virtual client (and
 // a port that does not open), ポートの状態 on a pseudo-terminal, a plain file and a
 // missing device.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's log as a newcomer uses it: lines selected and copied (Ctrl+C, the
 // context menu's コピー and すべてコピー), and a long line shown whole.
 #include <QAction>

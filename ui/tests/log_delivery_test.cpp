@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines from the job's thread reach the form's log in their order, a question asked
 // after them finds them already there, and the last line is in view; lines that
 // arrive together are handed over together.

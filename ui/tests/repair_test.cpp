@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repairing a stored disk from the disk list: the list offers the tracks with error
 // sectors, the form runs the repair as a read job with progress in its track map, and
 // only the chosen disk of the file changes.

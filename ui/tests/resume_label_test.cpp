@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's 続きから読み込む: the continued disk keeps the name its interrupted
 // reading was to give it, even when the disk field holds a batch's name with "{n}".
 #include <QCheckBox>

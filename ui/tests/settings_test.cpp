@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI file: where it lives, the first start, the round trip of every key, the
 // values that must be mended, and the settings dialog.
 #include <QCheckBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 中断 button and the verify box of the form, and the track map during real jobs
 // against the in-process virtual client: a full read of the sample disk, a read
 // stopped half way, a write-back.

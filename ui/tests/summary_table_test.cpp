@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table a batch or a range of disks ends with keeps its columns in the window's
 // log, in Japanese and in English, whatever the disk names hold (kanji, full-width
 // and half-width kana, plain letters).

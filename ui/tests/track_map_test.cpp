@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The track map: cell states and colours from recorded track facts, the tooltip's
 // sector lines, facts handed over from the job's thread, the cell geometry of both
 // disk sizes, and a track left in transfer by a stopped job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/tools/demo_run.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window driven through a read and a verified write-back for the pictures of
 // the documentation (scripts/screenshots.sh). Not installed: the shipped window has
 // no scripted mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/ui_fixture.h"
 
 #include <QDir>

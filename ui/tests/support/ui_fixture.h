@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the window tests: a scratch folder with an INI file, a recorder
 // that stands in for the user at every modal dialog, and D88 bytes built by hand.
 #pragma once
