@@ -167,9 +167,7 @@ bool CheckBatchBeforeConnecting(const JobSettings& s) {
     return false;
   }
   FileIO file;
-  if (!file.Open(s.imageFile, FileIO::ReadOnly)) {
-    const int err = errno;
-    LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(file, err).c_str());
+  if (!OpenForReadingOrLog(file, s.imageFile)) {
     return false;
   }
   // Every disk is read whole now, so that a set is not left half written because of
@@ -287,9 +285,7 @@ bool SendDiskSet(const JobSettings& s, PeerLink& link) {
   int first = 0, last = 0;
   if (!ParseDiskRange(s.diskField, first, last)) return false;  // refused before connecting
   auto file = std::make_unique<FileIO>();
-  if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
-    const int err = errno;
-    LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
+  if (!OpenForReadingOrLog(*file, s.imageFile)) {
     return false;
   }
   std::vector<BatchRow> rows;

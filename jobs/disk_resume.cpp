@@ -108,9 +108,7 @@ bool CheckResumeBeforeConnecting(const JobSettings& s) {
     return false;
   }
   FileIO file;
-  if (!file.Open(s.imageFile, FileIO::ReadOnly)) {
-    const int err = errno;
-    LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(file, err).c_str());
+  if (!OpenForReadingOrLog(file, s.imageFile)) {
     return false;
   }
   ChainEnd howEnded = ChainEnd::EndOfFile;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "image/file_io.h"
@@ -44,6 +45,13 @@ bool PathExists(const std::string& path) {
 void RemoveIfEmpty(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) ::unlink(path.c_str());
+}
+
+bool OpenForReadingOrLog(FileIO& file, const std::string& path) {
+  if (file.Open(path, FileIO::ReadOnly)) return true;
+  const int err = errno;
+  LogPrint("ファイルを開けません. %s: %s\n", path.c_str(), OpenFailureReason(file, err).c_str());
+  return false;
 }
 
 }  // namespace rz

@@ -17,6 +17,9 @@ std::string SystemReason(int err);
 // `err` (errno right after the failure).
 std::string OpenFailureReason(const FileIO& file, int err);
 
+// Opens `path` for reading; when it cannot, logs the file and the reason. False then.
+bool OpenForReadingOrLog(FileIO& file, const std::string& path);
+
 // True when `path` names nothing yet or a regular file. A folder, a device or a pipe
 // cannot hold a D88 image (a pipe would take a whole disk and give nothing back):
 // such a path is refused with a line saying what it is.

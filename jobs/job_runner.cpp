@@ -74,9 +74,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     // The report tells the disk as the repair left it, as after a read.
     if (ok && !s.reportFile.empty()) {
       file = std::make_unique<FileIO>();
-      if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
-        const int err = errno;
-        LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
+      if (!OpenForReadingOrLog(*file, s.imageFile)) {
         ok = false;
       } else if (!LocateDisk(*file, s.repairDisk)) {
         LogPrint("指定されたディスクがありません.\n");
@@ -109,9 +107,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     file.reset();
   } else if (s.mode == kModeSendDisk) {
     file = std::make_unique<FileIO>();
-    if (!file->Open(s.imageFile, FileIO::ReadOnly)) {
-      const int err = errno;
-      LogPrint("ファイルを開けません. %s: %s\n", s.imageFile.c_str(), OpenFailureReason(*file, err).c_str());
+    if (!OpenForReadingOrLog(*file, s.imageFile)) {
       return false;
     }
     if (!LocateDiskForJob(*file, DiskNumberOf(s))) {
