@@ -16,24 +16,14 @@
 #include <cstring>
 #include <random>
 
+#include "image/same_file.h"
+
 namespace rz {
 
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr int kNameAttempts = 64;
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string RandomTag() {
   std::random_device device;
@@ -95,7 +85,7 @@ SafeWriteResult SafeFileWriter::Open() {
   }
 
   const std::string folder = FolderOf(finalPath_);
-  const std::string base = BaseOf(finalPath_);
+  const std::string base = NameOf(finalPath_);
   int lastErrno = 0;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = folder + "/." + base + "." + RandomTag() + ".tmp";

@@ -21,9 +21,8 @@ std::string Resolve(const std::string& path, int depth) {
     return real.get();
   std::string trimmed = path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const size_t slash = trimmed.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
-  const std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  const std::string folder = FolderOf(trimmed);
+  const std::string name = NameOf(trimmed);
   // A link to a file still to be made: the file is made where the link points.
   struct stat st {};
   if (depth < kMostLinks && ::lstat(trimmed.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
@@ -39,6 +38,18 @@ std::string Resolve(const std::string& path, int depth) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::string ResolvedPath(const std::string& path) { return Resolve(path, 0); }
 

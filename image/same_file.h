@@ -17,4 +17,8 @@ bool SameFile(const std::string& a, const std::string& b);
 // exist; a name still to be made is kept as it is, in its resolved folder.
 std::string ResolvedPath(const std::string& path);
 
+// The folder part of a path ("." for a bare name, "/" at the root) and its last name.
+std::string FolderOf(const std::string& path);
+std::string NameOf(const std::string& path);
+
 }  // namespace rz

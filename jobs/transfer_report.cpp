@@ -16,16 +16,6 @@ namespace rz {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The split file of `image` that `resolved` (a resolved path) names, or empty: the
 // files FILE-01.D88, FILE-02.D88, ... lie in the image's folder, and a batch goes on
 // for as many floppies as it is given, so the name is matched, not listed.
