@@ -458,7 +458,15 @@ void DiskListDialog::ExportSelected() {
       AskSaveName(tr("RAWイメージの出力"), in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
                   {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"}, replace);
   if (out.isEmpty()) return;
-  const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
+  ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
+  // A disk formatted in part (a boot disk with track 0 alone): the rest is written
+  // with the byte a format leaves, if the user wants it so.
+  if (e.fault == ToolboxFault::Unformatted) {
+    if (!boxes_.AskOkCancel(this, Text(ToolboxErrorText(e)) + "\n" +
+                                      tr("フォーマットされていないトラックのセクタを 00h で埋めて出力しますか?")))
+      return;
+    e = ExportHeldDisk(file_, n, out.toStdString(), replace, uint8_t{0x00});
+  }
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
   else boxes_.Notice(this, tr("%1 に保存しました.").arg(out));
 }
