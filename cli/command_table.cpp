@@ -71,7 +71,7 @@ const std::vector<CommandText> kCommands = {
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
-      "existing file and lacks it).\n",
+      "existing file and ends neither in \".D88\" nor in the FM-7's \".D77\").\n",
       CmdRead},
      {{"name", "--name NAME",
        "the disk name stored in the image (at most 16 bytes in\n"
