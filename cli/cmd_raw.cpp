@@ -49,8 +49,8 @@ std::optional<uint8_t> ParseByte(const std::string& text) {
 
 int CmdExport(const std::vector<std::string>& args) {
   ParsedArgs parsed;
-  if (int status = ParseCommandArgs("export", WithLongOut(args), {{"disk", true}, {"out", true}, {"fill", true}, {"force", false}}, 1,
-                                    parsed);
+  if (int status = ParseCommandArgs("export", WithLongOut(args),
+                                    {{"disk", true}, {"out", true}, {"fill", true}, {"force", false}}, 1, parsed);
       status >= 0)
     return status;
   int disk = 0, status = 0;
@@ -65,10 +65,12 @@ int CmdExport(const std::vector<std::string>& args) {
     what = in + " -> " + out;
     const ToolboxError e = ExportRawFile(in, disk, out, {parsed.Has("force"), StopFlag()}, fill);
     if (e.fault == ToolboxFault::Unformatted) {
-      const int status = ReportToolboxError("export", e);
-      std::fprintf(stderr, Translate("%s export: --fill BYTE を付けると, それらのトラックのセクタを BYTE で埋めて書き出します.\n"),
-                   kProgramName);
-      return status;
+      const int failed = ReportToolboxError("export", e);
+      std::fprintf(
+          stderr,
+          Translate("%s export: --fill BYTE を付けると, それらのトラックのセクタを BYTE で埋めて書き出します.\n"),
+          kProgramName);
+      return failed;
     }
     if (!e.ok()) return ReportToolboxError("export", e);
     std::printf(Translate("%s のディスク %d をベタイメージ %s にしました.\n"), in.c_str(), disk, out.c_str());

@@ -56,8 +56,9 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
                       error.disk, TrackList(error.tracks).c_str()) +
              (error.detail.empty() ? "" : "\n" + RenderLines(error.detail));
     case ToolboxFault::Unformatted:
-      return TrFormat("%s のディスク %d はフォーマットされていないトラックがあるためベタイメージにできません (トラック %s).",
-                      f, error.disk, TrackList(error.tracks).c_str());
+      return TrFormat(
+          "%s のディスク %d はフォーマットされていないトラックがあるためベタイメージにできません (トラック %s).", f,
+          error.disk, TrackList(error.tracks).c_str());
     case ToolboxFault::RawSizeUnknown:
       return TrFormat("%s の大きさ (%d バイト) はこのメディアのベタイメージにありません.", f, error.count);
     case ToolboxFault::SameFile: return TrFormat("%s は読み込むファイルそのものです.", f);
