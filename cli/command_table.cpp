@@ -71,7 +71,7 @@ const std::vector<CommandText> kCommands = {
       "read the floppy in a drive and append it to a D88 file",
       "Reads the floppy in the PC-8801's drive and appends it as a new disk to\n"
       "FILE.D88 (created when missing; \".D88\" is added to a name that names no\n"
-      "existing file and lacks it).\n",
+      "existing file and ends neither in \".D88\" nor in the FM-7's \".D77\").\n",
       CmdRead},
      {{"name", "--name NAME",
        "the disk name stored in the image (at most 16 bytes in\n"
@@ -213,12 +213,21 @@ const std::vector<CommandText> kCommands = {
       "Removes disk N from FILE.D88; the disks after it move up by one.\n",
       CmdDelete},
      {kDiskNumberHelp}},
-    {{"export", "FILE.D88 --disk N -o OUT.2D|.2DD|.2HD|.IMG [--force]",
+    {{"export", "FILE.D88 --disk N -o OUT.2D|.2DD|.2HD|.IMG [--fill BYTE] [--force]",
       "write a disk of a D88 file as a raw sector image",
       "Writes the sectors of disk N, tracks in order and sectors by number, to OUT.\n"
-      "A disk whose tracks do not all have the same sectors is refused, naming them.\n",
+      "The image holds every track of the media's layout (2D 80, 2DD 160, 2HD 154).\n"
+      "A disk whose tracks do not all have the same sectors, or that has formatted\n"
+      "tracks beyond the layout, is refused, naming them; so is a disk with\n"
+      "unformatted tracks (a boot disk with only track 0 formatted), unless --fill\n"
+      "is given. (MAME's floptool writes such a disk without a word: unformatted\n"
+      "tracks and missing sectors as zero bytes, tracks beyond the layout left out.)\n",
       CmdExport},
-     {kDiskNumberHelp, kOutHelp, kForceHelp}},
+     {kDiskNumberHelp, kOutHelp,
+      {"fill", "--fill BYTE",
+       "write the sectors of unformatted tracks with BYTE (0-255,\n"
+       "0xE5 or E5h), so that the image has the layout's full size"},
+      kForceHelp}},
     {{"import", "RAW -o OUT.D88 --media 2d|2dd|2hd [--name NAME] [--force]",
       "make a D88 file from a raw sector image",
       "Makes the D88 disk of a raw sector image; its layout comes from the media\n"

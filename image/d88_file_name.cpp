@@ -6,7 +6,8 @@ namespace rz {
 bool HasD88Extension(const std::string& name) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || name.size() - dot != 4) return false;
-  return (name[dot + 1] == 'D' || name[dot + 1] == 'd') && name[dot + 2] == '8' && name[dot + 3] == '8';
+  const char d = name[dot + 1], a = name[dot + 2], b = name[dot + 3];
+  return (d == 'D' || d == 'd') && a == b && (a == '8' || a == '7');
 }
 
 std::string WithD88Extension(const std::string& name) {

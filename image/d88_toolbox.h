@@ -29,6 +29,7 @@ enum class ToolboxFault {
   NameNotEncodable,  // the name has characters that Shift-JIS (CP932) cannot hold
   DamagedDisk,       // disk `disk`'s tracks cannot be read; `detail` says why
   NotUniform,        // the disk has no single raw layout; `tracks` are those that differ
+  Unformatted,       // tracks of the raw layout are not formatted (`tracks`); a fill writes them
   RawSizeUnknown,    // no geometry of the media has the raw image's size (`count`)
   SameFile,          // the output is the input file itself
   WriteFailed,       // writing the output failed; `write` says how

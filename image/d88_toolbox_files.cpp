@@ -198,7 +198,8 @@ ToolboxError MergeD88Files(const std::vector<std::string>& inputs, const std::st
   return WriteOutputFile(out, FileBytesOf(MergeDisks(all)), inputs, options);
 }
 
-ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& out, const OutputOptions& options) {
+ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& out, const OutputOptions& options,
+                           std::optional<uint8_t> fill) {
   FileIO file;
   if (ToolboxError e = OpenToolboxFile(in, FileIO::ReadOnly, file); !e.ok()) return e;
   D88Contents contents;
@@ -219,7 +220,7 @@ ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& o
     return e;
   }
   std::vector<uint8_t> raw;
-  if (ToolboxError e = ExportRaw(tracks, raw); !e.ok()) {
+  if (ToolboxError e = ExportRaw(tracks, raw, fill); !e.ok()) {
     e.disk = disk;
     return About(e, in);
   }

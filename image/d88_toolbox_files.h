@@ -5,7 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,9 @@ ToolboxError SplitD88File(const std::string& in, const OutputOptions& options, S
 ToolboxError MergeD88Files(const std::vector<std::string>& inputs, const std::string& out,
                            const OutputOptions& options);
 
-ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& out, const OutputOptions& options);
+// Disk `disk` as a raw image (see ExportRaw); `fill` writes unformatted tracks of its layout.
+ToolboxError ExportRawFile(const std::string& in, int disk, const std::string& out, const OutputOptions& options,
+                           std::optional<uint8_t> fill = std::nullopt);
 ToolboxError ImportRawFile(const std::string& in, int mediaCode, const std::string& utf8Name, const std::string& out,
                            const OutputOptions& options);
 

@@ -119,21 +119,14 @@ ToolboxError ImportRaw(const std::vector<uint8_t>& raw, int mediaCode, const std
   return e;
 }
 
-ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
+int RawTracksOf(int mediaCode) {
+  const std::vector<RawGeometry> layouts = RawGeometriesOf(mediaCode);
+  return layouts.empty() ? 0 : layouts.front().cylinders * layouts.front().heads;
+}
+
+ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw, std::optional<uint8_t> fill) {
   ToolboxError e;
   raw.clear();
-  // The image ends with the last formatted track; unformatted tracks after it
-  // (a 2D disk's tracks beyond its cylinders) are not part of any layout.
-  int last = -1;
-  for (const TrackImage& t : disk.tracks) {
-    if (!t.sectors.empty()) last = t.track;
-  }
-  if (last < 0) {
-    e.fault = ToolboxFault::NotUniform;
-    e.detail = {Say("フォーマットされたトラックがありません")};
-    return e;
-  }
-
   // The layout is the one most tracks have, so that the tracks named are the odd
   // ones out even when track 0 is among them.
   std::vector<std::pair<Layout, int>> seen;
@@ -149,26 +142,57 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw) {
       ++same->second;
     }
   }
+  if (seen.empty()) {
+    e.fault = ToolboxFault::NotUniform;
+    e.detail = {Say("フォーマットされたトラックがありません")};
+    return e;
+  }
   const Layout layout =
       std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
           ->first;
 
-  for (int t = 0; t <= last; ++t) {
-    const TrackImage& track = disk.tracks[static_cast<size_t>(t)];
-    if (track.sectors.empty()) {
-      NoteTrack(e, t, Say("トラック %s: フォーマットされていません", Number(t)));
-      continue;
+  // Every track of the media's layout, and none beyond it: an image any shorter or
+  // longer has a size no reader of raw images (our import among them) takes.
+  // A track the disk's table has no room for is unformatted.
+  const int tracks = RawTracksOf(disk.mediaCode);
+  const TrackImage none;
+  auto trackAt = [&](int t) -> const TrackImage& {
+    return t < static_cast<int>(disk.tracks.size()) ? disk.tracks[static_cast<size_t>(t)] : none;
+  };
+  std::vector<int> unformatted;
+  for (int t = 0; t < std::max(tracks, static_cast<int>(disk.tracks.size())); ++t) {
+    const TrackImage& track = trackAt(t);
+    if (t >= tracks) {
+      if (!track.sectors.empty())
+        NoteTrack(e, t,
+                  Say("トラック %s: %s のベタイメージ (%s トラック) の外にあります", Number(t),
+                      MediaName(disk.mediaCode), Number(tracks)));
+    } else if (track.sectors.empty()) {
+      unformatted.push_back(t);
+    } else if (UserText why = TrackMismatch(track, layout); !why.empty()) {
+      NoteTrack(e, t, std::move(why));
     }
-    if (UserText why = TrackMismatch(track, layout); !why.empty()) NoteTrack(e, t, std::move(why));
   }
   if (!e.tracks.empty()) {
     e.fault = ToolboxFault::NotUniform;
     return e;
   }
+  if (!unformatted.empty() && !fill) {
+    e.fault = ToolboxFault::Unformatted;
+    e.tracks = std::move(unformatted);
+    return e;
+  }
 
-  for (int t = 0; t <= last; ++t) {
+  const size_t trackBytes = layout.sectors * (size_t{128} << layout.n);
+  raw.reserve(static_cast<size_t>(tracks) * trackBytes);
+  for (int t = 0; t < tracks; ++t) {
+    const TrackImage& track = trackAt(t);
+    if (track.sectors.empty()) {
+      raw.insert(raw.end(), trackBytes, *fill);
+      continue;
+    }
     std::vector<const SectorImage*> byNumber;
-    for (const SectorImage& s : disk.tracks[static_cast<size_t>(t)].sectors) byNumber.push_back(&s);
+    for (const SectorImage& s : track.sectors) byNumber.push_back(&s);
     std::sort(byNumber.begin(), byNumber.end(),
               [](const SectorImage* a, const SectorImage* b) { return a->fact.r < b->fact.r; });
     for (const SectorImage* s : byNumber) raw.insert(raw.end(), s->data.begin(), s->data.end());

@@ -38,10 +38,17 @@ std::optional<RawGeometry> RawGeometryForSize(int mediaCode, size_t size);
 ToolboxError ImportRaw(const std::vector<uint8_t>& raw, int mediaCode, const std::string& utf8Name,
                        std::vector<uint8_t>& disk);
 
-// The raw image of a disk whose formatted tracks, from track 0 on, all have the
-// same sectors 1..k of one size, read without errors and IDs that match their
-// track. Anything else is refused with the tracks that differ (`tracks`) and why
-// (`detail`, one line a track).
-ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw);
+// The number of tracks (cylinders x heads) of every raw layout of the media: a
+// raw image always holds them all.
+int RawTracksOf(int mediaCode);
+
+// The raw image of a disk whose tracks of the media's layout (see RawTracksOf) all
+// have the same sectors 1..k of one size, read without errors and IDs that match
+// their track. Tracks that differ, and formatted tracks beyond the layout, are
+// refused as NotUniform with the tracks (`tracks`) and why (`detail`, one line a
+// track). Unformatted tracks of the layout are refused as Unformatted, naming
+// them, unless `fill` is given: their sectors are then written with that byte, so
+// that the image has the layout's full size.
+ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw, std::optional<uint8_t> fill = std::nullopt);
 
 }  // namespace rz

@@ -12,11 +12,20 @@ namespace rz {
 
 namespace {
 
+// Tracks in order, a run of three or more as its first and last ("1〜79").
 std::string TrackList(const std::vector<int>& tracks) {
   std::string text;
-  for (size_t i = 0; i < tracks.size(); ++i) {
-    if (i > 0) text += ", ";
-    text += std::to_string(tracks[i]);
+  for (size_t i = 0; i < tracks.size();) {
+    size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    if (j >= i + 2) {
+      text += TrFormat("%d〜%d", tracks[i], tracks[j]);
+    } else {
+      j = i;
+      text += std::to_string(tracks[i]);
+    }
+    i = j + 1;
   }
   return text;
 }
@@ -46,6 +55,10 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
       return TrFormat("%s のディスク %d はトラックの形式がそろっていないためベタイメージにできません (トラック %s).", f,
                       error.disk, TrackList(error.tracks).c_str()) +
              (error.detail.empty() ? "" : "\n" + RenderLines(error.detail));
+    case ToolboxFault::Unformatted:
+      return TrFormat(
+          "%s のディスク %d はフォーマットされていないトラックがあるためベタイメージにできません (トラック %s).", f,
+          error.disk, TrackList(error.tracks).c_str());
     case ToolboxFault::RawSizeUnknown:
       return TrFormat("%s の大きさ (%d バイト) はこのメディアのベタイメージにありません.", f, error.count);
     case ToolboxFault::SameFile: return TrFormat("%s は読み込むファイルそのものです.", f);

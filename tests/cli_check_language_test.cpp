@@ -54,6 +54,14 @@ Bytes NotUniform() {
   return BuildD88Disk(d);
 }
 
+// Track 0 alone formatted: a raw image lacks the rest of the layout.
+Bytes BootDisk() {
+  BuiltDisk d;
+  d.nameSjis = "BOOT";
+  d.tracks = {PatternTrack(0, 16, 1)};
+  return BuildD88Disk(d);
+}
+
 // A second disk whose size field is smaller than a disk header.
 Bytes SmallSecondDisk() {
   Bytes b = Disk(2);
@@ -120,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cannot mend odd.d88: disk 1 track 5: the track table points into the header"},
         WordedCase{"export_not_uniform", NotUniform(), {"export", "odd.d88", "--disk", "1", "-o", "odd.2d"},
                    "トラック 1: セクタ数 3 (ほかは 2)", "track 1: 3 sectors (the others have 2)"},
+        WordedCase{"export_unformatted", BootDisk(), {"export", "odd.d88", "--disk", "1", "-o", "odd.2d"},
+                   "はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79)",
+                   "some of its tracks are not formatted (tracks 1-79)"},
         WordedCase{"toolbox_small_disk", SmallSecondDisk(), {"rename", "odd.d88", "--disk", "1", "X"},
                    "ディスクの大きさ 100 バイトはヘッダより小さい",
                    "the disk size of 100 bytes is smaller than the header"},

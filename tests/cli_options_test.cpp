@@ -157,6 +157,12 @@ TEST(CliOptionsTest, DiskExtensionIsAddedToNamesOfNoExistingFile) {
       {dir.File("x.D8"), dir.File("x.D8.D88")},
       {dir.File("x.D88X"), dir.File("x.D88X.D88")},
       {dir.File("x.e88"), dir.File("x.e88.D88")},
+      // The FM-7's D77 is the same container under its own name.
+      {dir.File("game.d77"), dir.File("game.d77")},
+      {dir.File("game.D77"), dir.File("game.D77")},
+      {dir.File("x.d78"), dir.File("x.d78.D88")},
+      {dir.File("x.d87"), dir.File("x.d87.D88")},
+      {dir.File("x.D7"), dir.File("x.D7.D88")},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(WithDiskExtension(c.name), c.expected) << c.name;

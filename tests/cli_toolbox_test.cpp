@@ -430,6 +430,74 @@ TEST(CliToolbox, RawImageRoundTrip) {
   EXPECT_EQ(Slice(back, 0, 7), (Bytes{0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, 0x00}));
 }
 
+// A boot disk: track 0 formatted (16 sectors of 256 bytes, or the media's own),
+// the rest of the disk not.
+Bytes BootDisk(uint8_t media = kMediaByte2D, int sectors = 16, int n = 1) {
+  BuiltDisk d;
+  d.nameSjis = "BOOT";
+  d.media = media;
+  d.tracks = {PatternTrack(0, sectors, n)};
+  return BuildD88Disk(d);
+}
+
+// A raw image holds the whole layout: a disk formatted in part is refused with the
+// tracks it lacks, or written whole with --fill, and our import takes that image.
+TEST(CliToolbox, ExportOfAPartlyFormattedDisk) {
+  BuiltDisk gap;
+  for (int t = 0; t < 80; ++t) gap.tracks.push_back(t == 5 || t == 6 ? std::vector<BuiltSector>{} : PatternTrack(t, 16, 1));
+  BuiltDisk unlike = gap;
+  unlike.tracks[9].pop_back();
+  const struct {
+    const char* what;
+    Bytes disk;
+    std::vector<std::string> fill;  // the --fill option, or none
+    int exitCode;
+    const char* errPart;  // nullptr: written
+    size_t size;
+    const char* media;
+    uint8_t filled;  // what the sectors after track 0 hold when written
+  } cases[] = {
+      {"a boot disk", BootDisk(), {}, 1, "boot.d88 のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79).", 0, "", 0},
+      {"the way out is said", BootDisk(), {}, 1, "--fill BYTE", 0, "", 0},
+      {"a boot disk, filled", BootDisk(), {"--fill", "0xE5"}, 0, nullptr, 327680, "2d", 0xE5},
+      {"filled, the byte in decimal", BootDisk(), {"--fill", "0"}, 0, nullptr, 327680, "2d", 0x00},
+      {"filled, the byte as E5h", BootDisk(), {"--fill", "f6h"}, 0, nullptr, 327680, "2d", 0xF6},
+      {"a 2DD boot disk, filled", BootDisk(kMediaByte2DD), {"--fill", "255"}, 0, nullptr, 655360, "2dd", 0xFF},
+      {"a 2HD boot disk, filled", BootDisk(kMediaByte2HD, 8, 3), {"--fill", "0"}, 0, nullptr, 1261568, "2hd", 0x00},
+      {"two tracks inside", BuildD88Disk(gap), {}, 1, "(トラック 5, 6).", 0, "", 0},
+      {"unlike tracks are refused, filled or not", BuildD88Disk(unlike), {"--fill", "0"}, 1,
+       "トラック 9: セクタ数 15 (ほかは 16)", 0, "", 0},
+      {"a byte too large", BootDisk(), {"--fill", "256"}, 2, "--fill", 0, "", 0},
+      {"a byte with a sign", BootDisk(), {"--fill", "-1"}, 2, "--fill", 0, "", 0},
+      {"no hex digits", BootDisk(), {"--fill", "0xEG"}, 2, "--fill", 0, "", 0},
+      {"three hex digits", BootDisk(), {"--fill", "0x100"}, 2, "--fill", 0, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    WriteBytes(dir.File("boot.d88"), c.disk);
+    std::vector<std::string> args = {"export", "boot.d88", "--disk", "1", "-o", "boot.raw"};
+    args.insert(args.end(), c.fill.begin(), c.fill.end());
+    const CliResult r = RunCli(args, dir.path());
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(ReadBytes(dir.File("boot.d88")), c.disk);
+    if (c.errPart != nullptr) {
+      EXPECT_NE(r.err.find(c.errPart), std::string::npos) << r.err;
+      EXPECT_FALSE(Exists(dir.File("boot.raw")));
+      continue;
+    }
+    const Bytes raw = ReadBytes(dir.File("boot.raw"));
+    ASSERT_EQ(raw.size(), c.size);
+    const size_t track0 = c.size / (std::string(c.media) == "2d" ? 80 : std::string(c.media) == "2dd" ? 160 : 154);
+    EXPECT_TRUE(std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(track0), raw.end(),
+                            [&](uint8_t b) { return b == c.filled; }));
+    // The program's own import takes it, and gives the same image back.
+    ASSERT_EQ(RunCli({"import", "boot.raw", "-o", "back.d88", "--media", c.media}, dir.path()).exitCode, 0);
+    ASSERT_EQ(RunCli({"export", "back.d88", "--disk", "1", "-o", "again.raw"}, dir.path()).exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.File("again.raw")), raw);
+  }
+}
+
 // Whether a program is on the PATH.
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -465,17 +533,22 @@ TEST(CliToolbox, ExportAgreesWithFloptool) {
   const struct {
     const char* what;
     Bytes disk;
+    std::vector<std::string> options;
   } cases[] = {
-      {"a pattern", Uniform2D()},
-      {"sectors stored in reverse order", BuildD88Disk(reversed)},
-      {"an imported raw image", ReadBytes(dir.File("random.d88"))},
+      {"a pattern", Uniform2D(), {}},
+      {"sectors stored in reverse order", BuildD88Disk(reversed), {}},
+      {"an imported raw image", ReadBytes(dir.File("random.d88")), {}},
+      // floptool writes a boot disk whole, its unformatted tracks as zero bytes.
+      {"a boot disk filled with zero bytes", BootDisk(), {"--fill", "0"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(dir.File("in.d88"), c.disk);
     std::remove(dir.File("ours.2d").c_str());
     std::remove(dir.File("mame.2d").c_str());
-    const CliResult r = RunCli({"export", "in.d88", "--disk", "1", "-o", "ours.2d"}, dir.path());
+    std::vector<std::string> args = {"export", "in.d88", "--disk", "1", "-o", "ours.2d"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CliResult r = RunCli(args, dir.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string command =
         "floptool flopconvert d88 2d '" + dir.File("in.d88") + "' '" + dir.File("mame.2d") + "' >/dev/null 2>&1";

@@ -43,6 +43,12 @@ void Put(const std::string& path, const Bytes& bytes) {
   ASSERT_EQ(f.Write(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
 }
 
+std::vector<int> RangeOf(int first, int last) {
+  std::vector<int> tracks;
+  for (int t = first; t <= last; ++t) tracks.push_back(t);
+  return tracks;
+}
+
 bool ReadTracks(const Bytes& d88, int disk, DiskTracks& tracks) {
   FileIO f(test::WriteTempFile(d88, "raw"), FileIO::ReadOnly);
   std::string why;
@@ -127,17 +133,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, RawRoundTrip,
 // ---------------------------------------------------------------------------
 // Disks with no raw form: refused with exactly the tracks that differ.
 
-test::BuiltDisk Uniform(int tracks = 4) {
+// A 2D disk: 80 tracks of four sectors of 256 bytes (not a layout import knows,
+// but one a raw image can hold).
+test::BuiltDisk Uniform(int tracks = 80) {
   test::BuiltDisk d;
   d.nameSjis = "U";
   for (int t = 0; t < tracks; ++t) d.tracks.push_back(test::PatternTrack(t, 4, 1));
   return d;
 }
 
+Bytes UniformRaw() {
+  // Tracks in order, sectors by number: the pattern's own order.
+  Bytes expected;
+  for (int t = 0; t < 80; ++t) {
+    for (const auto& s : test::PatternTrack(t, 4, 1)) expected.insert(expected.end(), s.data.begin(), s.data.end());
+  }
+  return expected;
+}
+
 struct UniformityCase {
   const char* name;
   std::function<void(test::BuiltDisk&)> change;
   std::vector<int> tracks;  // empty: exported
+  ToolboxFault fault = ToolboxFault::NotUniform;
 };
 
 void PrintTo(const UniformityCase& c, std::ostream* os) { *os << c.name; }
@@ -145,11 +163,25 @@ void PrintTo(const UniformityCase& c, std::ostream* os) { *os << c.name; }
 std::vector<UniformityCase> UniformityCases() {
   return {
       {"Uniform", [](test::BuiltDisk&) {}, {}},
-      {"UnformattedTracksAfterTheLastAreNotPartOfIt", [](test::BuiltDisk& d) { d.tracks.resize(8); }, {}},
+      {"UnformattedTracksAfterTheLayoutAreNotPartOfIt", [](test::BuiltDisk& d) { d.tracks.resize(84); }, {}},
       {"SectorsStoredOutOfOrder", [](test::BuiltDisk& d) { std::swap(d.tracks[1][0], d.tracks[1][3]); }, {}},
       {"FewerSectors", [](test::BuiltDisk& d) { d.tracks[2].pop_back(); }, {2}},
       {"OtherSectorSize", [](test::BuiltDisk& d) { d.tracks[1] = test::PatternTrack(1, 4, 2); }, {1}},
-      {"UnformattedTrackInside", [](test::BuiltDisk& d) { d.tracks[1].clear(); }, {1}},
+      {"UnformattedTrackInside", [](test::BuiltDisk& d) { d.tracks[1].clear(); }, {1}, ToolboxFault::Unformatted},
+      {"TrackZeroAlone", [](test::BuiltDisk& d) { d.tracks.resize(1); }, RangeOf(1, 79), ToolboxFault::Unformatted},
+      {"LastCylinderMissing", [](test::BuiltDisk& d) { d.tracks.resize(78); }, {78, 79}, ToolboxFault::Unformatted},
+      {"FormattedBeyondTheLayout",
+       [](test::BuiltDisk& d) {
+         d.tracks.resize(84);
+         d.tracks[81] = test::PatternTrack(81, 4, 1);
+       },
+       {81}},
+      {"UnlikeTracksComeBeforeUnformattedOnes",
+       [](test::BuiltDisk& d) {
+         d.tracks[5].clear();
+         d.tracks[6].pop_back();
+       },
+       {6}},
       {"DataCrcError", [](test::BuiltDisk& d) { d.tracks[3][2].status = kStatusDataCrc; }, {3}},
       {"DeletedData", [](test::BuiltDisk& d) { d.tracks[0][1].deleted = kDeletedMark; }, {0}},
       {"SingleDensitySector", [](test::BuiltDisk& d) { d.tracks[2][0].density = kDensityFm; }, {2}},
@@ -184,22 +216,97 @@ TEST_P(RawUniformity, ExportedOnlyWhenEveryTrackHasTheSameLayout) {
   const bool nothing = std::string(c.name) == "NothingFormatted";
   if (c.tracks.empty() && !nothing) {
     ASSERT_TRUE(e.ok()) << ToolboxErrorText(e, "disk");
-    // Tracks in order, sectors by number: the pattern's own order.
-    Bytes expected;
-    for (int t = 0; t < 4; ++t) {
-      for (const auto& s : test::PatternTrack(t, 4, 1)) expected.insert(expected.end(), s.data.begin(), s.data.end());
-    }
-    EXPECT_EQ(raw, expected);
+    EXPECT_EQ(raw, UniformRaw());
     return;
   }
-  EXPECT_EQ(e.fault, ToolboxFault::NotUniform);
+  EXPECT_EQ(e.fault, c.fault);
   EXPECT_EQ(e.tracks, c.tracks);
-  EXPECT_FALSE(e.detail.empty());
+  EXPECT_TRUE(raw.empty());
+  EXPECT_EQ(e.detail.empty(), c.fault == ToolboxFault::Unformatted && !nothing);
   EXPECT_NE(ToolboxErrorText(e, "disk").find("トラック"), std::string::npos);
+
+  // A fill writes unformatted tracks, and only those: every other refusal stands.
+  const ToolboxError filled = ExportRaw(tracks, raw, uint8_t{0xE5});
+  if (c.fault != ToolboxFault::Unformatted) {
+    EXPECT_EQ(filled.fault, e.fault);
+    EXPECT_EQ(filled.tracks, e.tracks);
+    return;
+  }
+  ASSERT_TRUE(filled.ok()) << ToolboxErrorText(filled, "disk");
+  Bytes expected = UniformRaw();
+  for (int t : c.tracks) std::fill_n(expected.begin() + t * 1024, 1024, uint8_t{0xE5});
+  EXPECT_EQ(raw, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RawUniformity, ::testing::ValuesIn(UniformityCases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// The refusal names the unformatted tracks, a run of them by its ends.
+TEST(RawUniformity, UnformattedTracksAreNamedByTheirRuns) {
+  struct Case {
+    std::vector<int> tracks;
+    const char* named;
+  };
+  const Case cases[] = {
+      {RangeOf(1, 79), "(トラック 1〜79)."},
+      {{5}, "(トラック 5)."},
+      {{5, 6}, "(トラック 5, 6)."},
+      {{2, 3, 4, 9, 11, 12, 13, 14}, "(トラック 2〜4, 9, 11〜14)."},
+  };
+  for (const Case& c : cases) {
+    ToolboxError e;
+    e.fault = ToolboxFault::Unformatted;
+    e.disk = 1;
+    e.tracks = c.tracks;
+    const std::string text = ToolboxErrorText(e, "boot.d88");
+    EXPECT_EQ(text.rfind("boot.d88 のディスク 1 はフォーマットされていないトラックがあるため", 0), 0u) << text;
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+  }
+}
+
+// Each media's layout has the whole of its tracks, filled where the disk has none;
+// the image is one our import takes, and gives the disk's sectors back.
+TEST(RawFill, ATrackZeroDiskFillsTheLayoutOfItsMedia) {
+  struct Case {
+    const char* name;
+    uint8_t mediaByte;
+    int sectors, n;
+    size_t size;
+    int media;
+  };
+  const Case cases[] = {
+      {"2D", 0x00, 16, 1, 327680, 0},
+      {"2DD", 0x10, 16, 1, 655360, 1},
+      {"2HD 26x256", 0x20, 26, 1, 1025024, 3},
+      {"2HD 8x1024", 0x20, 8, 3, 1261568, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::BuiltDisk d;
+    d.nameSjis = "BOOT";
+    d.media = c.mediaByte;
+    d.tracks = {test::PatternTrack(0, c.sectors, c.n)};
+    DiskTracks tracks;
+    ASSERT_TRUE(ReadTracks(test::BuildD88Disk(d), 1, tracks));
+    Bytes raw;
+    EXPECT_EQ(ExportRaw(tracks, raw).fault, ToolboxFault::Unformatted);
+    ASSERT_TRUE(ExportRaw(tracks, raw, uint8_t{0x00}).ok());
+    ASSERT_EQ(raw.size(), c.size);
+    const size_t trackBytes = static_cast<size_t>(c.sectors) * (size_t{128} << c.n);
+    Bytes track0;
+    for (const auto& s : d.tracks[0]) track0.insert(track0.end(), s.data.begin(), s.data.end());
+    EXPECT_TRUE(std::equal(track0.begin(), track0.end(), raw.begin()));
+    EXPECT_TRUE(std::all_of(raw.begin() + static_cast<std::ptrdiff_t>(trackBytes), raw.end(),
+                            [](uint8_t b) { return b == 0x00; }));
+
+    Bytes imported, again;
+    ASSERT_TRUE(ImportRaw(raw, c.media, "BOOT", imported).ok());
+    DiskTracks back;
+    ASSERT_TRUE(ReadTracks(imported, 1, back));
+    ASSERT_TRUE(ExportRaw(back, again).ok());
+    EXPECT_EQ(again, raw);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Files: what is refused writes nothing.
@@ -245,6 +352,17 @@ TEST(RawFiles, ExportOfADiskWithNoRawFormWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_EQ(ExportRawFile(in, 2, out, {}).fault, ToolboxFault::DiskOutOfRange);
   EXPECT_FALSE(std::filesystem::exists(out));
+
+  // A boot disk, track 0 alone: refused unless filled, and then the whole layout.
+  test::BuiltDisk boot = Uniform(1);
+  Put(in, test::BuildD88Disk(boot));
+  const ToolboxError unformatted = ExportRawFile(in, 1, out, {});
+  EXPECT_EQ(unformatted.fault, ToolboxFault::Unformatted);
+  EXPECT_EQ(unformatted.disk, 1);
+  EXPECT_EQ(unformatted.file, in);
+  EXPECT_FALSE(std::filesystem::exists(out));
+  ASSERT_TRUE(ExportRawFile(in, 1, out, {}, uint8_t{0xF6}).ok());
+  EXPECT_EQ(std::filesystem::file_size(out), 80u * 1024u);
 }
 
 // ---------------------------------------------------------------------------

@@ -75,18 +75,19 @@ TEST(ShellCompletion, OffersTheCommandsFirst) {
 
 TEST(ShellCompletion, OffersValuesAndImageFiles) {
   TempFolder folder;
-  for (const char* name : {"games.D88", "old.d88", "notes.txt"}) WriteBytes(folder.File(name), {});
+  for (const char* name : {"games.D88", "old.d88", "fm7.D77", "notes.txt", "x.d78"}) WriteBytes(folder.File(name), {});
   ASSERT_EQ(std::system(("mkdir " + Quote(folder.File("disks"))).c_str()), 0);
   const struct {
     const char* line;
     Words offered;
   } cases[] = {
-      {"rudazezu2-cli read ", {"games.D88", "old.d88", "disks"}},
+      {"rudazezu2-cli read ", {"games.D88", "old.d88", "fm7.D77", "disks"}},
       {"rudazezu2-cli list g", {"games.D88"}},
+      {"rudazezu2-cli files f", {"fm7.D77"}},
       {"rudazezu2-cli hello ", {}},
       {"rudazezu2-cli hello --rate ", {"9600", "19200"}},
       {"rudazezu2-cli --lang ", {"en", "ja", "auto"}},
-      {"rudazezu2-cli --lang en read ", {"games.D88", "old.d88", "disks"}},
+      {"rudazezu2-cli --lang en read ", {"games.D88", "old.d88", "fm7.D77", "disks"}},
       {"rudazezu2-cli read x.D88 --media 2", {"2d", "2dd", "2hd"}},
       {"rudazezu2-cli write x.D88 --drive ", {"1", "2"}},
       {"rudazezu2-cli roms --out ", {"disks"}},

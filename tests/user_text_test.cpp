@@ -51,8 +51,9 @@ TEST_F(UserTextRender, JapaneseIsTheSource) {
 TEST_F(UserTextRender, EnglishFromTheCatalogue) {
   UseLanguage(Language::English);
   EXPECT_EQ(Render(Say("トラック %s: セクタ数が食い違っています", "2-4")), "track 2-4: the sector counts disagree");
-  EXPECT_EQ(RenderLines({Say("トラック %s: フォーマットされていません", "1"), Say("トラック %s: R=%s はエラーのあるセクタです", "3", "5")}),
-            "track 1: not formatted\ntrack 3: R=5 is a sector with an error");
+  EXPECT_EQ(RenderLines({Say("トラック %s: %s のベタイメージ (%s トラック) の外にあります", "81", "2D", "80"),
+                         Say("トラック %s: R=%s はエラーのあるセクタです", "3", "5")}),
+            "track 81: outside the 2D raw image (80 tracks)\ntrack 3: R=5 is a sector with an error");
   EXPECT_EQ(Render(Verbatim("読み込めません")), "読み込めません") << "a finished text is not looked up";
 }
 

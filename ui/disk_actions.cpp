@@ -81,7 +81,8 @@ ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, boo
   return WriteOutputFile(out, FileBytesOf(part), {HeldFileName(file)}, Options(replace));
 }
 
-ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace) {
+ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace,
+                            std::optional<uint8_t> fill) {
   // Refused on the same grounds as every toolbox operation, before the disk is read.
   D88Contents contents;
   ToolboxError e = OneDisk(file, disk, contents);
@@ -90,7 +91,7 @@ ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool
   DiskTracks tracks;
   if (e = ReadHeldDisk(file, disk, tracks); !e.ok()) return e;
   std::vector<uint8_t> raw;
-  if (e = ExportRaw(tracks, raw); !e.ok()) {
+  if (e = ExportRaw(tracks, raw, fill); !e.ok()) {
     e.disk = disk;
     if (e.file.empty()) e.file = HeldFileName(file);
     return e;

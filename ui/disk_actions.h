@@ -4,7 +4,9 @@
 // the reads of one disk's tracks for its files and sectors. No window here.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Cont
 // Disk `disk` (1-based) of the held file as a new D88 file, or as a raw image.
 // `out` may exist only when `replace` is set; it is never the held file itself.
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
-ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);
+// `fill` writes the unformatted tracks of the raw layout with that byte (see ExportRaw).
+ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool replace,
+                            std::optional<uint8_t> fill = std::nullopt);
 
 // The tracks of disk `disk` (read as far as the chain allows); the base offset is
 // 0 again afterwards.

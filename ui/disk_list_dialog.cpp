@@ -17,6 +17,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check_file.h"
+#include "image/d88_file_name.h"
 #include "image/d88_toolbox.h"
 #include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
@@ -31,6 +32,7 @@
 #include "jobs/user_text_render.h"
 #include "ui/disk_actions.h"
 #include "ui/file_dialog_look.h"
+#include "ui/file_filters.h"
 #include "ui/ids.h"
 #include "ui/sector_view_dialog.h"
 #include "ui/track_map_widget.h"
@@ -441,7 +443,7 @@ void DiskListDialog::ExtractSelected() {
   const std::string in = HeldFileName(file_);
   bool replace = false;
   const QString out = AskSaveName(tr("ディスクの抽出"), QFileInfo(Text(SplitPartName(in, n))).absoluteFilePath(),
-                                  {"8801 disk image (*.d88 *.D88)", "All Files (*)"}, replace);
+                                  D88FileFilters(), replace);
   if (out.isEmpty()) return;
   const ToolboxError e = ExtractHeldDisk(file_, n, out.toStdString(), replace);
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
@@ -456,9 +458,17 @@ void DiskListDialog::ExportSelected() {
   bool replace = false;
   const QString out =
       AskSaveName(tr("RAWイメージの出力"), in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
-                  {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"}, replace);
+                  RawImageFilters(), replace);
   if (out.isEmpty()) return;
-  const ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
+  ToolboxError e = ExportHeldDisk(file_, n, out.toStdString(), replace);
+  // A disk formatted in part (a boot disk with track 0 alone): the rest is written
+  // with the byte a format leaves, if the user wants it so.
+  if (e.fault == ToolboxFault::Unformatted) {
+    if (!boxes_.AskOkCancel(this, Text(ToolboxErrorText(e)) + "\n" +
+                                      tr("フォーマットされていないトラックのセクタを 00h で埋めて出力しますか?")))
+      return;
+    e = ExportHeldDisk(file_, n, out.toStdString(), replace, uint8_t{0x00});
+  }
   if (!e.ok()) boxes_.Error(this, Text(ToolboxErrorText(e)));
   else boxes_.Notice(this, tr("%1 に保存しました.").arg(out));
 }
@@ -528,13 +538,19 @@ QString FindingLine(const FileFinding& f) {
   return f.disk > 0 ? QCoreApplication::translate("rz::DiskListDialog", "ディスク %1: %2").arg(f.disk).arg(text) : text;
 }
 
+// A name beside the held file for a file made of it: the held file's extension when
+// it is one of the D88 container's (a ".d77" file gives a ".d77" copy), else ".D88".
+QString BesideName(const std::string& held, const QString& tail) {
+  const QFileInfo info(QString::fromStdString(held));
+  const QString extension = HasD88Extension(held) ? "." + info.suffix() : QString(kD88Extension);
+  return info.absolutePath() + "/" + info.completeBaseName() + tail + extension;
+}
+
 QString FindingLines(const std::vector<FileFinding>& findings) {
   QStringList lines;
   for (const FileFinding& f : findings) lines << FindingLine(f);
   return lines.join('\n');
 }
-
-const QStringList kD88Filters = {"8801 disk image (*.d88 *.D88)", "All Files (*)"};
 
 }  // namespace
 
@@ -562,10 +578,8 @@ void DiskListDialog::CheckFile() {
     boxes_.Error(this, tr("%1 は直せません: %2").arg(name, Text(Render(mend.why))));
     return;
   }
-  const QFileInfo info(Text(in));
   bool replace = false;
-  const QString out = AskSaveName(tr("直したコピーの保存"),
-                                  info.absolutePath() + "/" + info.completeBaseName() + "-fixed.D88", kD88Filters, replace);
+  const QString out = AskSaveName(tr("直したコピーの保存"), BesideName(in, "-fixed"), D88FileFilters(), replace);
   if (out.isEmpty()) return;
   const MendedFileWrite w = WriteMendedFile(in, out.toStdString(), replace, mend);
   switch (w.outcome) {
@@ -610,12 +624,10 @@ void DiskListDialog::SplitFile() {
 
 void DiskListDialog::MergeFiles() {
   const std::string in = HeldFileName(file_);
-  const QStringList others = AskOpenNames(tr("結合するファイル"), kD88Filters, true);
+  const QStringList others = AskOpenNames(tr("結合するファイル"), D88FileFilters(), true);
   if (others.isEmpty()) return;
-  const QFileInfo info(Text(in));
   bool replace = false;
-  const QString out = AskSaveName(tr("結合したファイルの保存"),
-                                  info.absolutePath() + "/" + info.completeBaseName() + "-merged.D88", kD88Filters, replace);
+  const QString out = AskSaveName(tr("結合したファイルの保存"), BesideName(in, "-merged"), D88FileFilters(), replace);
   if (out.isEmpty()) return;
   std::vector<std::string> inputs = {in};
   for (const QString& o : others) inputs.push_back(o.toStdString());
@@ -631,8 +643,7 @@ void DiskListDialog::MergeFiles() {
 
 void DiskListDialog::ImportRawImage() {
   const QStringList chosen =
-      AskOpenNames(tr("取り込むベタイメージ"), {"Raw image (*.2d *.2D *.2dd *.2DD *.2hd *.2HD *.img *.IMG)", "All Files (*)"},
-                   false);
+      AskOpenNames(tr("取り込むベタイメージ"), RawImageFilters(), false);
   if (chosen.isEmpty()) return;
   const QString raw = chosen.first();
   QInputDialog media(this);
@@ -652,7 +663,7 @@ void DiskListDialog::ImportRawImage() {
   bool replace = false;
   const QFileInfo info(raw);
   const QString out =
-      AskSaveName(tr("取り込んだディスクの保存"), info.absolutePath() + "/" + info.completeBaseName() + ".D88", kD88Filters, replace);
+      AskSaveName(tr("取り込んだディスクの保存"), info.absolutePath() + "/" + info.completeBaseName() + ".D88", D88FileFilters(), replace);
   if (out.isEmpty()) return;
   OutputOptions options;
   options.force = replace;

@@ -29,6 +29,7 @@
 #include "ui/disk_list_dialog.h"
 #include "ui/field_stepping.h"
 #include "ui/file_dialog_look.h"
+#include "ui/file_filters.h"
 #include "ui/ids.h"
 #include "ui/setup_dialog.h"
 #include "ui/track_map_widget.h"
@@ -555,7 +556,7 @@ void MainForm::OpenFileDialog() {
     chosen = filePicker_(save, settings_.outputFolder);
   } else {
     QFileDialog dialog(this, tr("イメージファイル名の入力"), settings_.outputFolder);
-    dialog.setNameFilters({"8801 disk image (*.d88 *.D88)", "All Files (*)"});
+    dialog.setNameFilters(D88FileFilters());
     dialog.setDefaultSuffix("D88");
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

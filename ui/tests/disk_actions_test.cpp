@@ -126,6 +126,17 @@ void Select(QTreeWidget* list, int row) {
   list->topLevelItem(row)->setSelected(true);
 }
 
+// A boot disk: the 2D disk of `raw` with track 0 alone formatted.
+Bytes BootDisk(const Bytes& raw) {
+  Bytes disk = DiskOf(raw, "BOOT", false);
+  const size_t end = 688 + kSectorsPerTrack * (16 + kSector);
+  disk.resize(end);
+  for (size_t entry = 1; entry < 164; ++entry) std::fill_n(disk.begin() + qsizetype(32 + 4 * entry), 4, 0);
+  const uint32_t size = static_cast<uint32_t>(end);
+  for (int i = 0; i < 4; ++i) disk[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+  return disk;
+}
+
 // The dialog on a scratch file, the recorder answering for the user.
 struct Bench {
   Scratch scratch;
@@ -163,6 +174,8 @@ class DiskActionsTest : public QObject {
   void nameWithoutShiftJisIsRefused();
   void writesOut_data();
   void writesOut();
+  void exportsAPartlyFormattedDisk_data();
+  void exportsAPartlyFormattedDisk();
   void filePane_data();
   void filePane();
   void savesFiles_data();
@@ -367,6 +380,50 @@ void DiskActionsTest::writesOut() {
   if (expect == "none") QVERIFY(!QFileInfo::exists(out));
   // The image itself is only read.
   QVERIFY(ReadFile(b.path) == disks.File());
+}
+
+void DiskActionsTest::exportsAPartlyFormattedDisk_data() {
+  QTest::addColumn<bool>("fill");  // the answer to the offer of a fill
+  QTest::newRow("filled") << true;
+  QTest::newRow("declined") << false;
+}
+
+void DiskActionsTest::exportsAPartlyFormattedDisk() {
+  QFETCH(bool, fill);
+  const Bytes track0 = KnownSectorRaw();
+  const Bytes boot = BootDisk(track0);
+  Bench b(boot);
+  const QString out = b.scratch.workFolder() + "boot.2d";
+  b.recorder.OnDialog([&](QDialog& d) {
+    auto* files = qobject_cast<QFileDialog*>(&d);
+    if (files == nullptr) return int(QDialog::Rejected);
+    files->selectFile(out);
+    return int(QDialog::Accepted);
+  });
+  b.recorder.ScriptAnswers({fill ? QMessageBox::Ok : QMessageBox::Cancel});
+  Select(b.dialog->list(), 0);
+  b.Action("RAW出力...")->click();
+  QStringList texts = b.MessageTexts();
+  QVERIFY(!texts.isEmpty());
+  // The refusal the command line gives, with the offer of a fill.
+  const QString offer = texts.takeFirst();
+  QVERIFY2(offer.contains("のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79)."),
+           qPrintable(offer));
+  QVERIFY2(offer.endsWith("\nフォーマットされていないトラックのセクタを 00h で埋めて出力しますか?"), qPrintable(offer));
+  const auto asked = std::find_if(b.recorder.boxes.begin(), b.recorder.boxes.end(),
+                                  [](const ShownBox& box) { return box.isMessageBox; });
+  QCOMPARE(asked->buttons, QMessageBox::Ok | QMessageBox::Cancel);
+  if (!fill) {
+    QCOMPARE(texts, QStringList{});
+    QVERIFY(!QFileInfo::exists(out));
+  } else {
+    QCOMPARE(texts, QStringList{out + " に保存しました."});
+    // The whole 2D layout: track 0 as the disk has it, the rest zero bytes.
+    Bytes expected = Raw2D(0x00);
+    std::copy_n(track0.begin(), At(1, 1), expected.begin());
+    QVERIFY(ReadFile(out) == expected);
+  }
+  QVERIFY(ReadFile(b.path) == boot);
 }
 
 void DiskActionsTest::filePane_data() {

@@ -44,8 +44,8 @@ struct Bench {
   std::unique_ptr<DiskListDialog> dialog;
   QString path;
 
-  explicit Bench(const Bytes& bytes) {
-    path = scratch.workFolder() + "games.D88";
+  explicit Bench(const Bytes& bytes, const QString& name = "games.D88") {
+    path = scratch.workFolder() + name;
     WriteFile(path, bytes);
     file.Open(path.toStdString(), FileIO::ReadOnly);
     recorder.Install(shower);
@@ -104,6 +104,7 @@ class DiskListToolsTest : public QObject {
   void split();
   void merge();
   void importRaw();
+  void d77File();
 };
 
 void DiskListToolsTest::checkAndMend_data() {
@@ -178,6 +179,47 @@ void DiskListToolsTest::importRaw() {
   b.Press("取り込み...");
   QCOMPARE(b.Texts(), QStringList{"ベタイメージ " + raw + " を " + out + " のディスクにしました."});
   QCOMPARE(ReadFile(out), Disk("PLAIN", 0x44));
+}
+
+// The FM-7's D77 is the same container: the list works on it, its file dialogs
+// offer such files, and the copies it makes keep the name's kind.
+void DiskListToolsTest::d77File() {
+  const Bytes two = Join({Disk("ONE", 0x11), Disk("TWO", 0x22)});
+  Bytes odd = two;
+  odd.insert(odd.end(), 5, 0xAA);
+  struct Run {
+    Bytes file;
+    const char* button;
+    QStringList names;  // "<work>/" is the work folder
+    QString suggested;  // the name offered for the copy
+    QString made;
+    int disks;
+  };
+  const Run runs[] = {
+      {odd, "検査...", {"fixed.d77"}, "games-fixed.d77", "fixed.d77", 2},
+      {two, "結合...", {"other.D77", "all.d77"}, "games-merged.d77", "all.d77", 3},
+  };
+  for (const Run& run : runs) {
+    Bench b(run.file, "games.d77");
+    QCOMPARE(b.dialog->list()->topLevelItemCount(), 2);
+    QVERIFY(WriteFile(b.scratch.workFolder() + "other.D77", Disk("THREE", 0x33)));
+    QStringList names = run.names, suggested, filters;
+    b.recorder.OnDialog([&](QDialog& d) {
+      auto* files = qobject_cast<QFileDialog*>(&d);
+      if (files == nullptr || names.isEmpty()) return int(QDialog::Rejected);
+      suggested << QFileInfo(files->selectedFiles().value(0)).fileName();
+      filters << files->nameFilters().value(0);
+      files->selectFile(b.scratch.workFolder() + names.takeFirst());
+      return int(QDialog::Accepted);
+    });
+    b.Press(run.button);
+    QCOMPARE(suggested.size(), run.names.size());
+    QCOMPARE(suggested.last(), run.suggested);
+    for (const QString& f : filters) {
+      QVERIFY2(f.contains("*.d77") && f.contains("*.D77") && f.contains("*.d88") && f.contains("*.D88"), qPrintable(f));
+    }
+    QCOMPARE(DisksIn(b.scratch.workFolder() + run.made), run.disks);
+  }
 }
 
 }  // namespace rz::test

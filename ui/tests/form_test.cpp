@@ -123,6 +123,10 @@ void FormTest::executeChecks_data() {
                                   << "<work>";
   QTest::newRow("lower-case .d88 stays") << 2 << "<work>" << "disk1.d88" << "" << "" << true
                                          << "disk1.d88" << "<work>";
+  QTest::newRow("the FM-7's .d77 stays") << 2 << "<work>" << "fm7.d77" << "" << "" << true << "fm7.d77"
+                                         << "<work>";
+  QTest::newRow("upper-case .D77 stays") << 3 << "<work>" << "FM7.D77" << "" << "" << true << "FM7.D77"
+                                         << "<work>";
   QTest::newRow("other extension gets .D88") << 3 << "<work>" << "a.img" << "" << "" << true
                                              << "a.img.D88" << "<work>";
   QTest::newRow("existing file keeps its name") << 3 << "<work>" << "a.img" << "a.img" << "" << true

@@ -316,6 +316,10 @@ Make a mended copy?</translation>
         <source>ベタイメージ %1 を %2 のディスクにしました.</source>
         <translation>Made raw image %1 into the disk of %2.</translation>
     </message>
+    <message>
+        <source>フォーマットされていないトラックのセクタを 00h で埋めて出力しますか?</source>
+        <translation>Write the sectors of the unformatted tracks as 00h bytes?</translation>
+    </message>
 </context>
 <context>
     <name>rz::LogList</name>
