@@ -220,9 +220,14 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   bool guessed = false;
   if (!binary && !basic && !ascii) {
     guessed = true;
-    if (LooksTokenized(bytes)) {
+    // Machine code's addresses say its length, give or take the rest of a sector (as
+    // `get` writes it); a stored program starts with a link above its line number,
+    // which as addresses would run backwards. A .BAS name settles it for a program.
+    const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
+                        bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
+    if (LooksTokenized(bytes) && (ext == "BAS" || !header)) {
       basic = true;
-    } else if (HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes)) {
+    } else if (header) {
       binary = true;
     } else if (LooksLikeText(bytes)) {
       basic = ext == "BAS";
@@ -241,7 +246,9 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
         return refuse("--load takes an address from 0 to &HFFFF (&HXXXX, 0xXXXX or decimal): " + parsed.Value("load"));
       if (!N88MachineCodeStored(load, bytes, plan.stored, why)) return refuse(why);
     } else if (HasN88MachineCodeHeader(bytes)) {
-      plan.stored = bytes;  // as `get` wrote it: the addresses come first
+      // As `get` wrote it: the addresses first; what follows the code is left out.
+      const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     } else {
       return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
     }

@@ -260,7 +260,7 @@ bool HasN88MachineCodeHeader(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 5) return false;
   const uint16_t load = GetLe16(bytes.data());
   const uint16_t end = GetLe16(bytes.data() + 2);
-  return end >= load && size_t{end} - load + 1 == bytes.size() - 4;
+  return end >= load && size_t{end} - load + 1 <= bytes.size() - 4;
 }
 
 std::vector<int> N88AllocationOrder(const N88Layout& layout) {

@@ -83,8 +83,8 @@ N88WriteResult RenameN88File(std::vector<uint8_t>& disk, const N88Name& from, co
 std::vector<uint8_t> N88AsciiStored(const std::vector<uint8_t>& text);
 bool N88MachineCodeStored(uint16_t load, const std::vector<uint8_t>& code, std::vector<uint8_t>& stored,
                           std::string& why);
-// A file that already carries the header (as `get` writes machine code): true when
-// its addresses say exactly the bytes that follow.
+// A file that already carries the header (as `get` writes machine code, up to the
+// end of its last sector): true when its addresses say no more bytes than follow.
 bool HasN88MachineCodeHeader(const std::vector<uint8_t>& bytes);
 
 // The clusters in the order N88-DISK BASIC takes free ones: nearest to the system
