@@ -9,6 +9,8 @@
 // FOR, NEXT, GOTO, IF, GOSUB, PRINT, TO, STEP, = and SQR are those of published
 // N88-BASIC dumps; the statements 0xB2-0xDB and the functions from 0xFF 0xA0 on are
 // the least certain part, and codes without a known keyword are shown as \xNN.
+// The second table's 0xD0-0xE4 (DSKF ... CMD) are the PC-8801's own statements and
+// functions, kept apart from the Microsoft ones.
 #include "image/n88_basic_text.h"
 
 #include <cmath>
@@ -45,7 +47,14 @@ constexpr const char* kExtendedKeywords[] = {
     /* 90 */ "INP", "POS", "LEN", "STR$", "VAL", "ASC", "CHR$", "PEEK",
     /* 98 */ "SPACE$", "OCT$", "HEX$", "LPOS", "CINT", "CSNG", "CDBL", "FIX",
     /* A0 */ "CVI", "CVS", "CVD", "EOF", "LOC", "LOF", "FPOS", "MKI$",
-    /* A8 */ "MKS$", "MKD$",
+    /* A8 */ "MKS$", "MKD$", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* B0 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* B8 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* C0 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* C8 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* D0 */ "DSKF", "VIEW", "WINDOW", "POINT", "CSRLIN", "MAP", "SEARCH", "MOTOR",
+    /* D8 */ "PEN", "DATE$", "COM", "KEY", "TIME$", "WBYTE", "RBYTE", "POLL",
+    /* E0 */ "ISET", "IEEE", "IRESET", "STATUS", "CMD",
 };
 constexpr int kExtendedCount = sizeof kExtendedKeywords / sizeof kExtendedKeywords[0];
 
@@ -55,7 +64,7 @@ constexpr uint8_t kTokLinePointer = 0x0D;
 constexpr uint8_t kTokLineNumber = 0x0E;
 constexpr uint8_t kTokByte = 0x0F;
 constexpr uint8_t kTokDigit0 = 0x11;
-constexpr uint8_t kTokDigit9 = 0x1A;
+constexpr uint8_t kTokTen = 0x1B;  // read as Microsoft BASICs store 10; N88-BASIC writes 10 as 0x0F 0x0A
 constexpr uint8_t kTokInt = 0x1C;
 constexpr uint8_t kTokSingle = 0x1D;
 constexpr uint8_t kTokDouble = 0x1F;
@@ -251,7 +260,7 @@ class Lister {
         pos = end;
         continue;
       }
-      if (b >= kTokDigit0 && b <= kTokDigit9) {
+      if (b >= kTokDigit0 && b <= kTokTen) {
         Emit(std::to_string(b - kTokDigit0));
         ++pos;
         continue;
