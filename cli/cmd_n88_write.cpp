@@ -3,7 +3,9 @@
 // into, killed on and renamed on a disk's N88-DISK BASIC file system. The D88 file
 // is changed in place through a complete new file that takes its place; a refusal
 // leaves it byte for byte as it was.
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -45,33 +47,15 @@ int DiskOption(const std::string& command, const ParsedArgs& parsed, int& disk) 
   return -1;
 }
 
-// A name typed here as the bytes the disk stores. Printable ASCII and the \xNN
-// escapes `files` shows for other bytes.
+// A name typed here as the bytes the disk stores: the inverse of how `files`
+// shows them (kana, graphic characters, CP932 pairs, \xNN).
 bool NameBytes(const std::string& utf8, std::string& bytes, std::string& why) {
-  bytes.clear();
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c == '\\' && i + 3 < utf8.size() && utf8[i + 1] == 'x') {
-      int v = 0;
-      bool hex = true;
-      for (size_t k = i + 2; k < i + 4; ++k) {
-        const char h = utf8[k];
-        const int d = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
-        if (d < 0) hex = false;
-        v = v * 16 + d;
-      }
-      if (hex) {
-        bytes += static_cast<char>(v);
-        i += 3;
-        continue;
-      }
-    }
-    if (c < 0x20 || c >= 0x7F) {
-      why = "the name has a character the PC-8801 has no code for here (write it as \\xNN)";
-      return false;
-    }
-    bytes += static_cast<char>(c);
+  const Pc88Bytes converted = Utf8ToPc88Text(utf8, Pc88Charset::Kanji);
+  if (!converted.ok) {
+    why = converted.error;
+    return false;
   }
+  bytes.assign(converted.bytes.begin(), converted.bytes.end());
   return true;
 }
 
@@ -165,36 +149,33 @@ bool LooksTokenized(const std::vector<uint8_t>& bytes) {
   return !listing.refused && listing.damage.empty() && listing.lines > 0;
 }
 
-// UTF-8 text as an ASCII file's bytes: line ends CR LF, the end mark dropped (it is
-// added when stored).
+// UTF-8 text as an ASCII file's bytes (the inverse of `get --text`): line ends
+// CR LF, the end mark added when stored. A line that has a character without a
+// PC-8801 code, or the end mark itself, is refused with its number.
 bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std::string& why) {
   out.clear();
-  std::string line;
-  auto flush = [&]() -> bool {
-    std::string bytes;
-    if (!NameBytes(line, bytes, why)) return false;
-    out.insert(out.end(), bytes.begin(), bytes.end());
-    line.clear();
-    return true;
-  };
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const uint8_t b = utf8[i];
-    if (b == 0x1A) break;
-    if (b == '\r' || b == '\n') {
-      if (!flush()) return false;
-      out.push_back('\r');
-      out.push_back('\n');
-      if (b == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;
-      continue;
+  const std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+  size_t from = 0;
+  for (int line = 1; from < text.size(); ++line) {
+    size_t end = text.find_first_of("\r\n", from);
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = text.size();
+    const Pc88Bytes converted = Utf8ToPc88Text(text.substr(from, end - from), Pc88Charset::Kanji);
+    if (!converted.ok) {
+      why = "line " + std::to_string(line) + ": " + converted.error;
+      return false;
     }
-    if (b == '\t') {
-      if (!flush()) return false;
-      out.push_back('\t');
-      continue;
+    if (std::find(converted.bytes.begin(), converted.bytes.end(), uint8_t{0x1A}) != converted.bytes.end()) {
+      why = "line " + std::to_string(line) + " holds the end mark 1Ah, which would end the file there";
+      return false;
     }
-    line += static_cast<char>(b);
+    out.insert(out.end(), converted.bytes.begin(), converted.bytes.end());
+    if (!ended) break;
+    out.push_back('\r');
+    out.push_back('\n');
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
-  return flush();
+  return true;
 }
 
 struct PutPlan {

@@ -68,6 +68,9 @@ TEST(CliPut, EachKindPutAndGotBack) {
   ASSERT_EQ(RunCli({"new", "d.d88", "--n88"}, dir.path()).exitCode, 0);
   WriteBytes(dir.File("code.bin"), Bytes{0x3E, 0x01, 0xC9});
   WriteBytes(dir.File("withhead.bin"), Bytes{0x00, 0xD0, 0x02, 0xD0, 0x3E, 0x01, 0xC9});
+  const std::string notes = "10 ' ｶﾅ と漢字\n\\x01\tタブ\n\nlast line without its end";
+  WriteBytes(dir.File("notes.txt"), Text(notes));
+  WriteBytes(dir.File("crlf.txt"), Text("A\r\nB\r\n"));
   Bytes padded = {0x00, 0xD0, 0x02, 0xD0, 0x3E, 0x01, 0xC9};
   padded.resize(256, 0x00);  // as `get` writes it: the whole last sector
   WriteBytes(dir.File("padded.bin"), padded);
@@ -79,6 +82,8 @@ TEST(CliPut, EachKindPutAndGotBack) {
     Bytes back;
   };
   const std::vector<Case> cases = {
+      {{"notes.txt"}, "ASCII (guessed)", "notes.txt", {"--text"}, Text(notes)},
+      {{"crlf.txt", "--as", "C.BAS", "--ascii"}, "ASCII,", "C.BAS", {"--text"}, Text("A\nB\n")},
       {{"code.bin", "--binary", "--load", "&HC000"}, "machine code, load &HC000, end &HC002", "code.bin",
        {}, Bytes{0x00, 0xC0, 0x02, 0xC0, 0x3E, 0x01, 0xC9}},
       {{"withhead.bin", "--as", "W.BIN"}, "machine code (guessed), load &HD000, end &HD002", "W.BIN", {},
@@ -99,12 +104,16 @@ TEST(CliPut, EachKindPutAndGotBack) {
     get.insert(get.end(), c.get.begin(), c.get.end());
     r = RunCli(get, dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // Machine code comes out as stored, up to the end of its sector.
-    ASSERT_GE(r.out.size(), c.back.size());
-    EXPECT_EQ(Text(r.out.substr(0, c.back.size())), c.back);
+    if (c.get.empty()) {
+      // Machine code comes out as stored, up to the end of its sector.
+      ASSERT_GE(r.out.size(), c.back.size());
+      EXPECT_EQ(Text(r.out.substr(0, c.back.size())), c.back);
+    } else {
+      EXPECT_EQ(Text(r.out), c.back);
+    }
   }
   CliResult files = RunCli({"files", "d.d88"}, dir.path());
-  EXPECT_TRUE(Has(files.out, "4 files")) << files.out;
+  EXPECT_TRUE(Has(files.out, "6 files")) << files.out;
   EXPECT_TRUE(Has(files.out, "P.BIN         machine code        1      3 (&HD000-&HD002)")) << files.out;
   EXPECT_TRUE(Has(files.out, "H.COD         machine code  P")) << files.out;
 
@@ -116,8 +125,8 @@ TEST(CliPut, EachKindPutAndGotBack) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(Has(r.out, "(1 クラスタ空きました)")) << r.out;
   files = RunCli({"files", "d.d88"}, dir.path());
-  EXPECT_TRUE(Has(files.out, "3 files")) << files.out;
-  EXPECT_TRUE(Has(files.out, "空き 155 ｸﾗｽﾀ")) << files.out;
+  EXPECT_TRUE(Has(files.out, "5 files")) << files.out;
+  EXPECT_TRUE(Has(files.out, "空き 153 ｸﾗｽﾀ")) << files.out;
 }
 
 // Each refusal: its line, its exit status, and the D88 file exactly as it was.
@@ -129,6 +138,8 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   ASSERT_EQ(RunCli({"protect", "d.d88", "--disk", "3"}, dir.path()).exitCode, 0);
   WriteBytes(dir.File("a.bin"), Bytes{1, 2, 3});
   WriteBytes(dir.File("big.bin"), Bytes(400 * 1024, 0x55));
+  WriteBytes(dir.File("euro.txt"), Text("price: 10\xE2\x82\xAC\n"));
+  WriteBytes(dir.File("mark.txt"), Text("one\n\\x1A two\n"));
   ASSERT_EQ(RunCli({"put", "d.d88", "a.bin", "--as", "LOCK", "--binary", "--load", "49152", "--protect"}, dir.path())
                 .exitCode,
             0);
@@ -145,6 +156,9 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
       {{"put", "d.d88", "a.bin", "--as", "LOCK", "--binary", "--load", "0", "--force"}, 1,
        "LOCK is write-protected; it is not replaced"},
       {{"put", "d.d88", "a.bin"}, 1, "cannot tell the kind of this file"},
+      {{"put", "d.d88", "euro.txt"}, 1, "line 1: U+20AC"},
+      {{"put", "d.d88", "mark.txt", "--ascii"}, 1, "line 2 holds the end mark 1Ah"},
+      {{"put", "d.d88", "a.bin", "--as", "\xE2\x82\xAC", "--binary", "--load", "0"}, 1, "U+20AC"},
       {{"put", "d.d88", "a.bin", "--binary"}, 1, "--binary needs --load ADDR"},
       {{"put", "d.d88", "a.bin", "--binary", "--load", "&H10000"}, 1, "--load takes an address"},
       {{"put", "d.d88", "a.bin", "--binary", "--load", "&HFFFE"}, 1, "runs past &HFFFF"},
