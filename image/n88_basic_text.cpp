@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "image/n88_basic_tokens.h"
+
 namespace rz {
 
 namespace {
@@ -58,21 +60,21 @@ constexpr const char* kExtendedKeywords[] = {
 };
 constexpr int kExtendedCount = sizeof kExtendedKeywords / sizeof kExtendedKeywords[0];
 
-constexpr uint8_t kTokOctal = 0x0B;
-constexpr uint8_t kTokHex = 0x0C;
-constexpr uint8_t kTokLinePointer = 0x0D;
-constexpr uint8_t kTokLineNumber = 0x0E;
-constexpr uint8_t kTokByte = 0x0F;
-constexpr uint8_t kTokDigit0 = 0x11;
-constexpr uint8_t kTokTen = 0x1B;  // read as Microsoft BASICs store 10; N88-BASIC writes 10 as 0x0F 0x0A
-constexpr uint8_t kTokInt = 0x1C;
-constexpr uint8_t kTokSingle = 0x1D;
-constexpr uint8_t kTokDouble = 0x1F;
-constexpr uint8_t kTokRem = 0x8F;
-constexpr uint8_t kTokData = 0x84;
-constexpr uint8_t kTokElse = 0x9F;
-constexpr uint8_t kTokQuote = 0xE9;  // '
-constexpr uint8_t kTokExtended = 0xFF;
+constexpr uint8_t kTokOctal = n88::kOctal;
+constexpr uint8_t kTokHex = n88::kHex;
+constexpr uint8_t kTokLinePointer = n88::kLinePointer;
+constexpr uint8_t kTokLineNumber = n88::kLineNumber;
+constexpr uint8_t kTokByte = n88::kByte;
+constexpr uint8_t kTokDigit0 = n88::kDigit0;
+constexpr uint8_t kTokTen = n88::kTen;
+constexpr uint8_t kTokInt = n88::kInt;
+constexpr uint8_t kTokSingle = n88::kSingle;
+constexpr uint8_t kTokDouble = n88::kDouble;
+constexpr uint8_t kTokRem = n88::kRem;
+constexpr uint8_t kTokData = n88::kData;
+constexpr uint8_t kTokElse = n88::kElse;
+constexpr uint8_t kTokQuote = n88::kQuote;
+constexpr uint8_t kTokExtended = n88::kExtended;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
