@@ -17,7 +17,7 @@
 #include "image/decimal_number.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
-#include "image/n88_basic_text.h"
+#include "image/n88_basic_tokenize.h"
 #include "image/n88_fs_files.h"
 #include "image/pc88_text.h"
 #include "image/same_file.h"
@@ -141,14 +141,6 @@ bool LooksLikeText(const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-// A stored N88-BASIC program: what `get` saves without --text, and what the listing
-// is made from.
-bool LooksTokenized(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 3 || LooksLikeText(bytes)) return false;
-  const N88ProgramText listing = N88BasicToText(bytes, false);
-  return !listing.refused && listing.damage.empty() && listing.lines > 0;
-}
-
 // UTF-8 text as an ASCII file's bytes (the inverse of `get --text`): line ends
 // CR LF, the end mark added when stored. A line that has a character without a
 // PC-8801 code, or the end mark itself, is refused with its number.
@@ -206,7 +198,7 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
     // which as addresses would run backwards. A .BAS name settles it for a program.
     const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
                         bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
-    if (LooksTokenized(bytes) && (ext == "BAS" || !header)) {
+    if (LooksLikeTokenizedN88(bytes) && (ext == "BAS" || !header)) {
       basic = true;
     } else if (header) {
       binary = true;
@@ -239,11 +231,17 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   }
   if (basic) {
     plan.kind = N88Kind::Basic;
-    if (!LooksTokenized(bytes))
-      return refuse("this listing cannot be made into a stored N88-BASIC program by this build; "
-                    "give --ascii to store it as text");
-    plan.stored = bytes;
-    plan.what = std::string("BASIC") + by + ", as stored";
+    if (LooksLikeTokenizedN88(bytes)) {
+      plan.stored = bytes;  // a stored program, as `get` writes it
+      plan.what = std::string("BASIC") + by + ", as stored";
+      return true;
+    }
+    const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const TokenizeResult program = TokenizeN88Listing(listing);
+    if (program.error)
+      return refuse("line " + std::to_string(program.error->line) + ": " + program.error->message);
+    plan.stored = program.program;
+    plan.what = std::string("BASIC") + by + " from its listing, " + std::to_string(program.lines) + " lines";
     return true;
   }
   plan.kind = N88Kind::Ascii;

@@ -198,7 +198,7 @@ const std::vector<CommandText> kCommands = {
      {kDiskNumberHelp,
       {"as", "--as NAME.EXT", "the file's name on the disk (default: HOSTFILE's name)"},
       {"ascii", "--ascii", "UTF-8 text stored as an ASCII file (CR LF, ending 1Ah)"},
-      {"basic", "--basic", "an N88-BASIC program"},
+      {"basic", "--basic", "an N88-BASIC program: its listing (UTF-8, tokenised) or as stored"},
       {"binary", "--binary", "machine code (BLOAD)"},
       {"load", "--load ADDR",
        "the load address of machine code (&HXXXX, 0xXXXX or decimal);\n"

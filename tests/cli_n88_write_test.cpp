@@ -129,6 +129,46 @@ TEST(CliPut, EachKindPutAndGotBack) {
   EXPECT_TRUE(Has(files.out, "空き 153 ｸﾗｽﾀ")) << files.out;
 }
 
+// A stored program as `get` writes it goes back as stored; a listing is tokenised; a
+// .BAS text is taken for a listing.
+TEST(CliPut, ProgramsStoredOrTokenised) {
+  TempFolder dir;
+  WriteBytes(dir.File("sample.d88"), sim::VirtualClient::SampleDisk());
+  ASSERT_EQ(RunCli({"get", "sample.d88", "HELLO.BAS", "-o", "hello.bas"}, dir.path()).exitCode, 0);
+  ASSERT_EQ(RunCli({"get", "sample.d88", "HELLO.BAS", "--text", "-o", "hello.txt"}, dir.path()).exitCode, 0);
+  const CliResult listing = RunCli({"get", "sample.d88", "HELLO.BAS", "--text", "-o", "-"}, dir.path());
+  ASSERT_EQ(RunCli({"new", "d.d88", "--n88"}, dir.path()).exitCode, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+    const char* name;
+  };
+  const Case cases[] = {
+      {{"hello.bas"}, "BASIC (guessed), as stored", "hello.bas"},
+      {{"hello.txt", "--as", "T.BAS"}, "BASIC (guessed) from its listing, 5 lines", "T.BAS"},
+      {{"hello.txt", "--as", "U", "--basic"}, "BASIC from its listing, 5 lines", "U"},
+      {{"hello.bas", "--as", "S", "--basic"}, "BASIC, as stored", "S"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    std::vector<std::string> args = {"put", "d.d88"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliResult r = RunCli(args, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, c.said)) << r.out;
+    r = RunCli({"get", "d.d88", c.name, "--text", "-o", "-"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, listing.out);
+  }
+  // A listing that does not tokenise: its line and the file as it was.
+  WriteBytes(dir.File("bad.bas"), Text("10 PRINT 1\nPRINT 2\n"));
+  const Bytes before = ReadBytes(dir.File("d.d88"));
+  CliResult r = RunCli({"put", "d.d88", "bad.bas"}, dir.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(Has(r.err, "rudazezu2-cli: put: line 2: ")) << r.err;
+  EXPECT_EQ(ReadBytes(dir.File("d.d88")), before);
+}
+
 // Each refusal: its line, its exit status, and the D88 file exactly as it was.
 TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   TempFolder dir;
@@ -224,19 +264,20 @@ DiskTracks TracksOf(const Bytes& disk) {
   return t;
 }
 
-// A disk made and filled here goes to the virtual client sector for sector, and
-// the program read back from it lists as the one put in.
-TEST_F(CliPutSim, MadeDiskWrittenAndReadBack) {
+// A listing made into a program on a disk made here: the disk goes to the virtual
+// client sector for sector, and the program read back from it lists as the listing.
+TEST_F(CliPutSim, ListingPutWrittenAndReadBack) {
   TempFolder dir;
-  WriteBytes(dir.File("sample.d88"), sim::VirtualClient::SampleDisk());
-  ASSERT_EQ(RunCli({"get", "sample.d88", "HELLO.BAS", "-o", "hello.bas"}, dir.path()).exitCode, 0);
-  const CliResult listing = RunCli({"get", "sample.d88", "HELLO.BAS", "--text", "-o", "-"}, dir.path());
-  ASSERT_EQ(listing.exitCode, 0);
-
+  const std::string listing =
+      "10 ' ROUND TRIP ｶﾅ\n"
+      "20 FOR I=1 TO 10:PRINT I*2.5;:NEXT\n"
+      "30 A$=\"HELLO\"+CHR$(33):PRINT A$\n"
+      "40 IF INKEY$=\"\" THEN 40 ELSE END\n";
+  WriteBytes(dir.File("prog.txt"), Text(listing));
   ASSERT_EQ(RunCli({"new", "made.d88", "--n88"}, dir.path()).exitCode, 0);
-  CliResult r = RunCli({"put", "made.d88", "hello.bas"}, dir.path());
+  CliResult r = RunCli({"put", "made.d88", "prog.txt", "--as", "PROG.BAS", "--basic"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "BASIC (guessed)")) << r.out;
+  EXPECT_TRUE(Has(r.out, "BASIC from its listing, 4 lines")) << r.out;
 
   sim::SimOptions o = SampleSimOptions();
   o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
@@ -266,9 +307,9 @@ TEST_F(CliPutSim, MadeDiskWrittenAndReadBack) {
   r = RunCli({"read", "back.d88", "--device", device(), "--yes", "--no-map"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
   StopSim();
-  r = RunCli({"get", "back.d88", "hello.bas", "--text", "-o", "-"}, dir.path());
+  r = RunCli({"get", "back.d88", "PROG.BAS", "--text", "-o", "-"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, listing.out);
+  EXPECT_EQ(r.out, listing);
 }
 
 }  // namespace
