@@ -72,16 +72,9 @@ bool ParseName(const std::string& command, const std::string& utf8, N88Name& nam
 // The file of the disk a name given here means, found as `get` finds it.
 bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const std::string& wanted, N88Name& name,
                 int& status) {
-  auto upper = [](std::string s) {
-    for (char& c : s)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-  };
-  for (const N88Entry& e : opened.directory.files) {
-    if (upper(DiskFileName(e)) == upper(wanted)) {
-      name = {e.name, e.extension};
-      return true;
-    }
+  if (const N88Entry* e = FindDiskFile(opened.directory, wanted)) {
+    name = {e->name, e->extension};
+    return true;
   }
   std::fprintf(stderr, "rudazezu2-cli: %s: %s is not on disk %d of %s (see `files`)\n", command.c_str(),
                EscapeControls(wanted).c_str(), opened.number, opened.fileName.c_str());

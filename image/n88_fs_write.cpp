@@ -83,7 +83,7 @@ std::vector<int> ChainOf(const N88Layout& layout, const std::vector<uint8_t>& fa
   return chain;
 }
 
-N88WriteResult Open(const std::vector<uint8_t>& bytes, OpenFs& fs) {
+N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
   std::string error;
   if (!ParseDiskTracks(bytes, fs.disk, error)) return Refused(N88WriteFault::DiskDamaged, "the disk is damaged: " + error);
   if (ProtectStateOf(fs.disk.header.writeProtect) != ProtectState::Off)
@@ -285,7 +285,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
   if (request.kind == N88Kind::MachineCode && !HasN88MachineCodeHeader(request.stored))
     return Refused(N88WriteFault::BadContent, "machine code must start with load and end addresses that match its length");
   OpenFs fs;
-  if (N88WriteResult r = Open(bytes, fs); !r.ok()) return r;
+  if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
   const N88Layout& l = *fs.layout;
   std::vector<uint8_t>& fat = fs.fatSector;
 
@@ -371,7 +371,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 
 N88WriteResult KillN88File(std::vector<uint8_t>& bytes, const N88Name& name) {
   OpenFs fs;
-  if (N88WriteResult r = Open(bytes, fs); !r.ok()) return r;
+  if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
   size_t index = 0;
   const N88Entry* entry = Find(fs, name, &index);
   if (entry == nullptr) return Refused(N88WriteFault::NotFound, Shown(name) + " is not on the disk");
@@ -392,7 +392,7 @@ N88WriteResult RenameN88File(std::vector<uint8_t>& bytes, const N88Name& from, c
   if (!ParseN88Name(Shown(to), checked, why) || checked.name != to.name || checked.extension != to.extension)
     return Refused(N88WriteFault::BadName, why.empty() ? "the new name does not fit the file system" : why);
   OpenFs fs;
-  if (N88WriteResult r = Open(bytes, fs); !r.ok()) return r;
+  if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
   size_t index = 0;
   const N88Entry* entry = Find(fs, from, &index);
   if (entry == nullptr) return Refused(N88WriteFault::NotFound, Shown(from) + " is not on the disk");

@@ -180,7 +180,11 @@ TEST(N88Put, EachKindAndSizeReadsBack) {
     const N88Entry* e = FindFile(dir, "FILE.X");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->kind, c.kind);
-    EXPECT_EQ(e->startCluster, N88AllocationOrder(*dir.layout).front());
+    // The chain takes the free clusters in the allocation order.
+    const std::vector<int> order = N88AllocationOrder(*dir.layout);
+    ASSERT_LE(r.clusters.size(), order.size());
+    EXPECT_TRUE(std::equal(r.clusters.begin(), r.clusters.end(), order.begin()));
+    EXPECT_EQ(e->startCluster, order.front());
     const size_t clusterBytes = static_cast<size_t>(dir.layout->sectorsPerCluster) * 256;
     EXPECT_EQ(static_cast<size_t>(e->clusters), (stored.size() + clusterBytes - 1) / clusterBytes);
     EXPECT_EQ(dir.freeClusters, freeBefore - e->clusters);
