@@ -39,15 +39,6 @@ std::string Address(uint16_t v) {
   return text;
 }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  return true;
-}
-
 // An ASCII file's lines as UTF-8 text with this machine's line ends; tabs stay tabs.
 std::string AsciiFileText(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -197,13 +188,7 @@ int CmdGet(const std::vector<std::string>& args) {
     for (const std::string& w : opened.directory.warnings) std::fprintf(report, "(%s)\n", w.c_str());
     if (parsed.Has("all")) return GetAll(opened, parsed.Value("all"), settings);
     const std::string& wanted = parsed.positional[1];
-    const N88Entry* entry = nullptr;
-    for (const N88Entry& e : opened.directory.files) {
-      if (SameName(DiskFileName(e), wanted)) {
-        entry = &e;
-        break;
-      }
-    }
+    const N88Entry* entry = FindDiskFile(opened.directory, wanted);
     if (entry == nullptr) {
       std::fprintf(stderr, "rudazezu2-cli: get: %s is not on disk %d of %s (see `files`)\n",
                    EscapeControls(wanted).c_str(), opened.number, opened.fileName.c_str());

@@ -176,6 +176,48 @@ const std::vector<CommandText> kCommands = {
        "a BASIC program as its listing, ASCII files as UTF-8 text\n"
        "(\".txt\" is added to the name); a protected program is refused"},
       {"force", "--force", "replace an output file that exists"}}},
+    {{"new", "FILE.D88 [--media 2d|2dd|2hd] [--name NAME] [--n88]",
+      "add a blank, freshly formatted disk to a D88 file",
+      "Appends a blank disk to FILE.D88 (created when missing): every track\n"
+      "formatted with the media's usual layout (2D and 2DD 16, 2HD 26 sectors of\n"
+      "256 bytes), every byte FFh as N88-DISK BASIC formats. With --n88 the disk\n"
+      "holds an empty N88-DISK BASIC file system (2D and 2HD).\n",
+      CmdNew},
+     {{"media", "--media M", "2d (default), 2dd or 2hd"},
+      {"name", "--name NAME", "the disk name (at most 16 bytes in Shift-JIS)"},
+      {"n88", "--n88", "make an empty N88-DISK BASIC file system on it"}}},
+    {{"put", "FILE.D88 [--disk N] HOSTFILE [--as NAME.EXT] [--ascii | --basic | --binary [--load ADDR]] [--protect] [--force]",
+      "put a file into the N88-DISK BASIC file system of a disk",
+      "Stores HOSTFILE as a file of disk N (default 1) of FILE.D88. The kind comes\n"
+      "from the option, else from the file (a stored BASIC program, machine code\n"
+      "with its addresses, text: BASIC for .BAS, else ASCII). A name the disk holds,\n"
+      "a full disk or directory, a damaged file system and a protected disk or file\n"
+      "are refused, and FILE.D88 stays as it was. (`kill` and `name` act on files\n"
+      "inside a disk; `delete` and `rename` on whole disks.)\n",
+      CmdPut},
+     {kDiskNumberHelp,
+      {"as", "--as NAME.EXT", "the file's name on the disk (default: HOSTFILE's name)"},
+      {"ascii", "--ascii", "UTF-8 text stored as an ASCII file (CR LF, ending 1Ah)"},
+      {"basic", "--basic", "an N88-BASIC program: its listing (UTF-8, tokenised) or as stored"},
+      {"binary", "--binary", "machine code (BLOAD)"},
+      {"load", "--load ADDR",
+       "the load address of machine code (&HXXXX, 0xXXXX or decimal);\n"
+       "without it the file starts with its load and end addresses"},
+      {"protect", "--protect", "set the file's write-protect attribute"},
+      {"force", "--force", "replace a file of the name (not a write-protected one)"}}},
+    {{"kill", "FILE.D88 [--disk N] NAME",
+      "remove a file from the N88-DISK BASIC file system of a disk",
+      "Frees the clusters of the file NAME on disk N (default 1) in every copy of\n"
+      "the allocation table and marks its entry deleted, as KILL does. (`delete`\n"
+      "removes a whole disk from the D88 file.)\n",
+      CmdKill},
+     {kDiskNumberHelp}},
+    {{"name", "FILE.D88 [--disk N] OLD NEW",
+      "rename a file in the N88-DISK BASIC file system of a disk",
+      "Gives the file OLD on disk N (default 1) the name NEW, as NAME ... AS does.\n"
+      "(`rename` changes the name of a whole disk.)\n",
+      CmdName},
+     {kDiskNumberHelp}},
     {{"extract", "FILE.D88 --disk N -o OUT.D88 [--force]",
       "copy one disk of a D88 file into a file of its own",
       "Writes disk N of FILE.D88 alone to OUT.D88. FILE.D88 is not changed.\n",
@@ -195,7 +237,8 @@ const std::vector<CommandText> kCommands = {
     {{"rename", "FILE.D88 --disk N NAME",
       "change the name of a disk in a D88 file",
       "Stores NAME as disk N's name: in Shift-JIS, cut at 16 bytes on a character\n"
-      "boundary. A name with a character Shift-JIS cannot hold is refused.\n",
+      "boundary. A name with a character Shift-JIS cannot hold is refused. (`name`\n"
+      "renames a file inside a disk.)\n",
       CmdRename},
      {kDiskNumberHelp}},
     {{"protect", "FILE.D88 --disk N",
@@ -210,7 +253,8 @@ const std::vector<CommandText> kCommands = {
      {kDiskNumberHelp}},
     {{"delete", "FILE.D88 --disk N",
       "remove a disk from a D88 file",
-      "Removes disk N from FILE.D88; the disks after it move up by one.\n",
+      "Removes disk N from FILE.D88; the disks after it move up by one. (`kill`\n"
+      "removes a file inside a disk.)\n",
       CmdDelete},
      {kDiskNumberHelp}},
     {{"export", "FILE.D88 --disk N -o OUT.2D|.2DD|.2HD|.IMG [--fill BYTE] [--force]",

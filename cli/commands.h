@@ -43,6 +43,10 @@ int CmdDelete(const std::vector<std::string>& args);
 int CmdExport(const std::vector<std::string>& args);
 int CmdImport(const std::vector<std::string>& args);
 int CmdCheck(const std::vector<std::string>& args);
+int CmdNew(const std::vector<std::string>& args);
+int CmdPut(const std::vector<std::string>& args);
+int CmdKill(const std::vector<std::string>& args);
+int CmdName(const std::vector<std::string>& args);
 
 const std::vector<CommandInfo>& Commands();
 const CommandInfo* FindCommand(const std::string& name);

@@ -65,6 +65,19 @@ std::string DiskFileName(const N88Entry& entry) {
   return name;
 }
 
+const N88Entry* FindDiskFile(const N88Directory& directory, const std::string& wanted) {
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  const std::string key = upper(wanted);
+  for (const N88Entry& e : directory.files) {
+    if (upper(DiskFileName(e)) == key) return &e;
+  }
+  return nullptr;
+}
+
 std::string HostFileName(const N88Entry& entry) {
   std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Kanji, Pc88Escape::FileName);
   if (!entry.extension.empty())

@@ -28,6 +28,10 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
 // that character (N88 日本語 BASIC writes them so).
 std::string DiskFileName(const N88Entry& entry);
 
+// The file that a name typed on the command line means: NAME.EXT as DiskFileName
+// gives it, letters in either case; nullptr when there is none.
+const N88Entry* FindDiskFile(const N88Directory& directory, const std::string& wanted);
+
 // NAME.EXT of a file as a name for this machine's folders: '/', '%', control
 // characters (any byte without a character) and a name of only dots are written as
 // %XX, so that the name stays one name inside its folder. DiskFileName, with \xNN,

@@ -33,6 +33,7 @@ enum class ToolboxFault {
   RawSizeUnknown,    // no geometry of the media has the raw image's size (`count`)
   SameFile,          // the output is the input file itself
   WriteFailed,       // writing the output failed; `write` says how
+  FileSystemRefused, // the disk's N88-DISK BASIC file system refused the change (`detail`)
 };
 
 struct ToolboxError {

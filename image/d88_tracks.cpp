@@ -36,10 +36,35 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     error = "the disk header is incomplete";
     return false;
   }
+  const uint32_t size = GetLe32(raw + kDiskSizeOffset);
+  if (size == kUnfinishedDiskMarker) {
+    error = "the disk is unfinished (its reception did not complete)";
+    return false;
+  }
+  if (size < static_cast<uint32_t>(kDiskHeaderSize) || size > kLargestDiskSize) {
+    error = "the disk size " + std::to_string(size) + " is not possible";
+    return false;
+  }
+  std::vector<uint8_t> bytes(size, 0);
+  std::copy(std::begin(raw), std::end(raw), bytes.begin());
+  const int rest = static_cast<int>(size) - kDiskHeaderSize;
+  if (rest > 0 && file.Read(bytes.data() + kDiskHeaderSize, rest) != rest) {
+    error = "the file ends inside the disk";
+    return false;
+  }
+  return ParseDiskTracks(bytes, out, error);
+}
+
+bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::string& error) {
+  out = DiskTracks{};
+  if (bytes.size() < static_cast<size_t>(kDiskHeaderSize)) {
+    error = "the disk header is incomplete";
+    return false;
+  }
   // The records of a short header's first track start inside these 688 bytes: the
   // disk's bytes keep them, only the header read is cleaned up.
-  uint8_t unchanged[kDiskHeaderSize];
-  std::copy(std::begin(raw), std::end(raw), unchanged);
+  uint8_t raw[kDiskHeaderSize];
+  std::copy(bytes.begin(), bytes.begin() + kDiskHeaderSize, raw);
   NormalizeHeader(raw);
   out.header = DiskHeader::Unpack(raw);
   const uint32_t size = out.header.diskSize;
@@ -51,10 +76,7 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     error = "the disk size " + std::to_string(size) + " is not possible";
     return false;
   }
-  std::vector<uint8_t> bytes(size, 0);
-  std::copy(std::begin(unchanged), std::end(unchanged), bytes.begin());
-  const int rest = static_cast<int>(size) - kDiskHeaderSize;
-  if (rest > 0 && file.Read(bytes.data() + kDiskHeaderSize, rest) != rest) {
+  if (size > bytes.size()) {
     error = "the file ends inside the disk";
     return false;
   }
@@ -94,6 +116,7 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
       }
       SectorImage s;
       s.fact = FactOfSector(h);
+      s.dataOffset = static_cast<uint32_t>(pos);
       s.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
                     bytes.begin() + static_cast<std::ptrdiff_t>(pos + h.dataSize));
       pos += h.dataSize;

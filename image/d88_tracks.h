@@ -18,6 +18,7 @@ class FileIO;
 struct SectorImage {
   SectorFact fact;
   std::vector<uint8_t> data;  // as stored (dataSize bytes)
+  uint32_t dataOffset = 0;    // where the data lies in the disk's bytes
 };
 
 struct TrackImage {
@@ -38,6 +39,8 @@ SectorFact FactOfSector(const SectorHeader& header);
 // Reads every track of the disk at the file's base offset. Records are read only
 // inside the disk's size; on a damaged disk returns false with `error` set (English).
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error);
+// The same from the disk's bytes in memory (its header first).
+bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::string& error);
 
 // Per-track facts with their map state.
 std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk);

@@ -9,12 +9,16 @@
 // FOR, NEXT, GOTO, IF, GOSUB, PRINT, TO, STEP, = and SQR are those of published
 // N88-BASIC dumps; the statements 0xB2-0xDB and the functions from 0xFF 0xA0 on are
 // the least certain part, and codes without a known keyword are shown as \xNN.
+// The second table's 0xD0-0xE4 (DSKF ... CMD) are the PC-8801's own statements and
+// functions, kept apart from the Microsoft ones.
 #include "image/n88_basic_text.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+
+#include "image/n88_basic_tokens.h"
 
 namespace rz {
 
@@ -45,25 +49,32 @@ constexpr const char* kExtendedKeywords[] = {
     /* 90 */ "INP", "POS", "LEN", "STR$", "VAL", "ASC", "CHR$", "PEEK",
     /* 98 */ "SPACE$", "OCT$", "HEX$", "LPOS", "CINT", "CSNG", "CDBL", "FIX",
     /* A0 */ "CVI", "CVS", "CVD", "EOF", "LOC", "LOF", "FPOS", "MKI$",
-    /* A8 */ "MKS$", "MKD$",
+    /* A8 */ "MKS$", "MKD$", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* B0 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* B8 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* C0 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* C8 */ nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* D0 */ "DSKF", "VIEW", "WINDOW", "POINT", "CSRLIN", "MAP", "SEARCH", "MOTOR",
+    /* D8 */ "PEN", "DATE$", "COM", "KEY", "TIME$", "WBYTE", "RBYTE", "POLL",
+    /* E0 */ "ISET", "IEEE", "IRESET", "STATUS", "CMD",
 };
 constexpr int kExtendedCount = sizeof kExtendedKeywords / sizeof kExtendedKeywords[0];
 
-constexpr uint8_t kTokOctal = 0x0B;
-constexpr uint8_t kTokHex = 0x0C;
-constexpr uint8_t kTokLinePointer = 0x0D;
-constexpr uint8_t kTokLineNumber = 0x0E;
-constexpr uint8_t kTokByte = 0x0F;
-constexpr uint8_t kTokDigit0 = 0x11;
-constexpr uint8_t kTokDigit9 = 0x1A;
-constexpr uint8_t kTokInt = 0x1C;
-constexpr uint8_t kTokSingle = 0x1D;
-constexpr uint8_t kTokDouble = 0x1F;
-constexpr uint8_t kTokRem = 0x8F;
-constexpr uint8_t kTokData = 0x84;
-constexpr uint8_t kTokElse = 0x9F;
-constexpr uint8_t kTokQuote = 0xE9;  // '
-constexpr uint8_t kTokExtended = 0xFF;
+constexpr uint8_t kTokOctal = n88::kOctal;
+constexpr uint8_t kTokHex = n88::kHex;
+constexpr uint8_t kTokLinePointer = n88::kLinePointer;
+constexpr uint8_t kTokLineNumber = n88::kLineNumber;
+constexpr uint8_t kTokByte = n88::kByte;
+constexpr uint8_t kTokDigit0 = n88::kDigit0;
+constexpr uint8_t kTokTen = n88::kTen;
+constexpr uint8_t kTokInt = n88::kInt;
+constexpr uint8_t kTokSingle = n88::kSingle;
+constexpr uint8_t kTokDouble = n88::kDouble;
+constexpr uint8_t kTokRem = n88::kRem;
+constexpr uint8_t kTokData = n88::kData;
+constexpr uint8_t kTokElse = n88::kElse;
+constexpr uint8_t kTokQuote = n88::kQuote;
+constexpr uint8_t kTokExtended = n88::kExtended;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -251,7 +262,7 @@ class Lister {
         pos = end;
         continue;
       }
-      if (b >= kTokDigit0 && b <= kTokDigit9) {
+      if (b >= kTokDigit0 && b <= kTokTen) {
         Emit(std::to_string(b - kTokDigit0));
         ++pos;
         continue;

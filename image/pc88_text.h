@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace rz {
 
@@ -32,5 +34,24 @@ std::string Pc88TextToUtf8(const std::string& bytes, Pc88Charset charset = Pc88C
 
 // The Unicode character of one single-byte code, 0 when it has none here.
 char32_t Pc88SingleByteChar(uint8_t b);
+
+// UTF-8 text back to PC-8801 bytes, the inverse of Pc88TextToUtf8 with
+// Pc88Escape::Text: for every byte string, Utf8ToPc88Text(Pc88TextToUtf8(b, c), c)
+// gives b again. \xNN (either case of hex digits) is the byte NN; ASCII, half-width
+// kana and the graphic characters are their single bytes; with Pc88Charset::Kanji a
+// character with a CP932 pair is that pair. Also taken: ¥ for 0x5C and raw control
+// characters for themselves.
+struct Pc88Bytes {
+  std::vector<uint8_t> bytes;
+  bool ok = true;
+  size_t badOffset = 0;  // where in the UTF-8 the first character without a byte is
+  std::string error;     // what it is, in English
+};
+Pc88Bytes Utf8ToPc88Text(std::string_view utf8, Pc88Charset charset = Pc88Charset::Kanji);
+
+// One character (or \xNN) of `utf8` from `pos` appended to `out`. Returns how many
+// UTF-8 bytes it took; 0 when there is no byte for it (`error` says which).
+size_t AppendPc88Char(std::vector<uint8_t>& out, std::string_view utf8, size_t pos, Pc88Charset charset,
+                      std::string* error = nullptr);
 
 }  // namespace rz

@@ -63,6 +63,8 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
       return TrFormat("%s の大きさ (%d バイト) はこのメディアのベタイメージにありません.", f, error.count);
     case ToolboxFault::SameFile: return TrFormat("%s は読み込むファイルそのものです.", f);
     case ToolboxFault::WriteFailed: return SafeWriteFaultText(error.write, f);
+    case ToolboxFault::FileSystemRefused:
+      return TrFormat("%s のディスク %d のファイルは変えませんでした (%s).", f, error.disk, RenderLines(error.detail).c_str());
   }
   return TrFormat("%s: 不明なエラーです.", f);
 }

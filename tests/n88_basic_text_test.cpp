@@ -178,6 +178,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "30 GOTO\\x0D\\x34\\x12\n", "refers to the address &H1234"}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// ---------------------------------------------------------------------------
+
+struct ListedCase {
+  const char* name;
+  Bytes body;        // one line, number 10
+  const char* text;  // its listing without the number
+};
+
+void PrintTo(const ListedCase& c, std::ostream* os) { *os << c.name; }
+
+class N88ListedLines : public ::testing::TestWithParam<ListedCase> {};
+
+TEST_P(N88ListedLines, ListAsPublishedTablesName) {
+  const ListedCase& c = GetParam();
+  Program p;
+  p.Line(10, c.body);
+  const N88ProgramText t = N88BasicToText(p.End(), false);
+  EXPECT_TRUE(t.damage.empty());
+  EXPECT_EQ(t.text, std::string("10 ") + c.text + "\n");
+}
+
+// The PC-8801's own statements and functions of the second table, and the
+// constant byte of 10.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, N88ListedLines,
+    ::testing::Values(
+        ListedCase{"DskfViewWindow", {0x41, 0xF1, 0xFF, 0xD0, 0x28, 0x12, 0x29, 0x3A, 0xFF, 0xD1, 0x3A, 0xFF, 0xD2},
+                   "A=DSKF(1):VIEW:WINDOW"},
+        ListedCase{"PointCsrlinMapSearch", {0xFF, 0xD3, 0x20, 0xFF, 0xD4, 0x20, 0xFF, 0xD5, 0x20, 0xFF, 0xD6},
+                   "POINT CSRLIN MAP SEARCH"},
+        ListedCase{"MotorPenDateCom", {0xFF, 0xD7, 0x20, 0xFF, 0xD8, 0x20, 0xFF, 0xD9, 0x20, 0xFF, 0xDA},
+                   "MOTOR PEN DATE$ COM"},
+        ListedCase{"KeyTime", {0xFF, 0xDB, 0x20, 0xEE, 0x3A, 0x91, 0x20, 0xFF, 0xDC}, "KEY OFF:PRINT TIME$"},
+        ListedCase{"GpibWords", {0xFF, 0xDD, 0x20, 0xFF, 0xDE, 0x20, 0xFF, 0xDF, 0x20, 0xFF, 0xE0, 0x20, 0xFF, 0xE1,
+                                 0x20, 0xFF, 0xE2, 0x20, 0xFF, 0xE3},
+                   "WBYTE RBYTE POLL ISET IEEE IRESET STATUS"},
+        ListedCase{"Cmd", {0xFF, 0xE4, 0x20, 0x8A}, "CMD RUN"},
+        ListedCase{"AfterTheTable", {0xFF, 0xE5, 0xFF, 0xCF}, "\\xFF\\xE5\\xFF\\xCF"},
+        ListedCase{"Ten", {0x41, 0xF1, 0x1B, 0xF3, 0x1A}, "A=10+9"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(N88BasicText, AnEncryptedProgramIsRefused) {
   Program p;
   p.Line(10, {0x90});
@@ -204,6 +245,9 @@ TEST(N88BasicText, KeywordTablesHoldTheirKnownCodes) {
   EXPECT_EQ(N88Keyword(0xFF), nullptr);
   EXPECT_EQ(N88ExtendedKeyword(0x00), nullptr);
   EXPECT_EQ(N88ExtendedKeyword(0xFE), nullptr);
+  EXPECT_EQ(N88ExtendedKeyword(0xAA), nullptr);
+  EXPECT_STREQ(N88ExtendedKeyword(0xE4), "CMD");
+  EXPECT_EQ(N88ExtendedKeyword(0xE5), nullptr);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Words OptionsInHelp(const std::string& command) {
   const CliResult help = RunCli({command, "--help"});
   Words options = {"--help"};
   std::istringstream lines(help.out);
-  const std::regex option("--[a-z][a-z-]*");
+  const std::regex option("--[a-z][a-z0-9-]*");
   for (std::string line; std::getline(lines, line);) {
     // "  --disk N" or, with a short form, "  -o, --out OUT".
     if (line.rfind("  --", 0) != 0 && line.rfind("  -", 0) != 0) continue;

@@ -1,0 +1,380 @@
+// SPDX-License-Identifier: MIT
+// `new`, `put`, `kill`, `name`: a blank disk added to a D88 file, and files put
+// into, killed on and renamed on a disk's N88-DISK BASIC file system. The D88 file
+// is changed in place through a complete new file that takes its place; a refusal
+// leaves it byte for byte as it was.
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/n88_disk.h"
+#include "cli/toolbox_cli.h"
+#include "image/d88_check_file.h"
+#include "image/d88_toolbox_files.h"
+#include "image/decimal_number.h"
+#include "image/file_io.h"
+#include "image/media_codes.h"
+#include "image/n88_basic_tokenize.h"
+#include "image/n88_fs_files.h"
+#include "image/pc88_text.h"
+#include "image/same_file.h"
+#include "image/sjis.h"
+#include "jobs/log_bridge.h"
+#include "jobs/text_language.h"
+
+namespace rz::cli {
+
+namespace {
+
+// The file system's refusal in the words of the other file commands' errors;
+// anything else as the toolbox says it.
+int ReportEdit(const std::string& command, const ToolboxError& e, const N88WriteResult& result,
+               const std::string& file, int disk) {
+  if (e.fault != ToolboxFault::FileSystemRefused) return ReportToolboxError(command, e, file);
+  std::fflush(stdout);
+  std::fprintf(stderr, "rudazezu2-cli: %s: disk %d of %s: %s; nothing changed\n", command.c_str(), disk,
+               file.c_str(), EscapeControls(result.detail).c_str());
+  return kExitFailed;
+}
+
+int DiskOption(const std::string& command, const ParsedArgs& parsed, int& disk) {
+  disk = 1;
+  if (parsed.Has("disk") && (!ParseInt(parsed.Value("disk"), disk) || disk < 1))
+    return UsageError(command, "--disk takes a disk number from 1: " + parsed.Value("disk"));
+  return -1;
+}
+
+// A name typed here as the bytes the disk stores: the inverse of how `files`
+// shows them (kana, graphic characters, CP932 pairs, \xNN).
+bool NameBytes(const std::string& utf8, std::string& bytes, std::string& why) {
+  const Pc88Bytes converted = Utf8ToPc88Text(utf8, Pc88Charset::Kanji);
+  if (!converted.ok) {
+    why = converted.error;
+    return false;
+  }
+  bytes.assign(converted.bytes.begin(), converted.bytes.end());
+  return true;
+}
+
+bool ParseName(const std::string& command, const std::string& utf8, N88Name& name, int& status) {
+  std::string bytes, why;
+  if (!NameBytes(utf8, bytes, why) || !ParseN88Name(bytes, name, why)) {
+    std::fprintf(stderr, "rudazezu2-cli: %s: %s: %s\n", command.c_str(), EscapeControls(utf8).c_str(), why.c_str());
+    status = kExitFailed;
+    return false;
+  }
+  return true;
+}
+
+// The file of the disk a name given here means, found as `get` finds it.
+bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const std::string& wanted, N88Name& name,
+                int& status) {
+  if (const N88Entry* e = FindDiskFile(opened.directory, wanted)) {
+    name = {e->name, e->extension};
+    return true;
+  }
+  std::fprintf(stderr, "rudazezu2-cli: %s: %s is not on disk %d of %s (see `files`)\n", command.c_str(),
+               EscapeControls(wanted).c_str(), opened.number, opened.fileName.c_str());
+  status = kExitFailed;
+  return false;
+}
+
+std::string HexAddress(unsigned v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
+  return text;
+}
+
+// ADDR as &HXXXX, 0xXXXX, XXXXH or decimal.
+bool ParseAddress(std::string text, uint16_t& out) {
+  int base = 10;
+  if (text.size() > 2 && (text[0] == '&') && (text[1] == 'H' || text[1] == 'h')) {
+    text = text.substr(2);
+    base = 16;
+  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text = text.substr(2);
+    base = 16;
+  } else if (text.size() > 1 && (text.back() == 'H' || text.back() == 'h')) {
+    text.pop_back();
+    base = 16;
+  }
+  if (text.empty() || text.size() > 6) return false;
+  unsigned long v = 0;
+  for (char c : text) {
+    const int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
+  }
+  if (v > 0xFFFF) return false;
+  out = static_cast<uint16_t>(v);
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtensionOf(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string x = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  for (char& c : x)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return x;
+}
+
+bool LooksLikeText(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes) {
+    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x1A) return false;
+  }
+  return true;
+}
+
+// UTF-8 text as an ASCII file's bytes (the inverse of `get --text`): line ends
+// CR LF, the end mark added when stored. A line that has a character without a
+// PC-8801 code, or the end mark itself, is refused with its number.
+bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std::string& why) {
+  out.clear();
+  const std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+  size_t from = 0;
+  for (int line = 1; from < text.size(); ++line) {
+    size_t end = text.find_first_of("\r\n", from);
+    const bool ended = end != std::string_view::npos;
+    if (!ended) end = text.size();
+    const Pc88Bytes converted = Utf8ToPc88Text(text.substr(from, end - from), Pc88Charset::Kanji);
+    if (!converted.ok) {
+      why = "line " + std::to_string(line) + ": " + converted.error;
+      return false;
+    }
+    if (std::find(converted.bytes.begin(), converted.bytes.end(), uint8_t{0x1A}) != converted.bytes.end()) {
+      why = "line " + std::to_string(line) + " holds the end mark 1Ah, which would end the file there";
+      return false;
+    }
+    out.insert(out.end(), converted.bytes.begin(), converted.bytes.end());
+    if (!ended) break;
+    out.push_back('\r');
+    out.push_back('\n');
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return true;
+}
+
+struct PutPlan {
+  N88Kind kind = N88Kind::Ascii;
+  std::vector<uint8_t> stored;
+  std::string what;  // the kind as the output line says it
+};
+
+// The kind asked for, or guessed from the extension and the bytes, and the bytes as
+// they will be stored; false after a line on stderr.
+bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vector<uint8_t>& bytes, PutPlan& plan) {
+  auto refuse = [](const std::string& what) {
+    std::fprintf(stderr, "rudazezu2-cli: put: %s\n", what.c_str());
+    return false;
+  };
+  const int flags = parsed.Has("ascii") + parsed.Has("basic") + parsed.Has("binary");
+  if (flags > 1) return refuse("--ascii, --basic and --binary choose one kind; give one");
+  if (parsed.Has("load") && !parsed.Has("binary") && flags > 0) return refuse("--load goes with --binary");
+  const std::string ext = ExtensionOf(asName);
+  bool binary = parsed.Has("binary") || parsed.Has("load");
+  bool basic = parsed.Has("basic");
+  bool ascii = parsed.Has("ascii");
+  bool guessed = false;
+  if (!binary && !basic && !ascii) {
+    guessed = true;
+    // Machine code's addresses say its length, give or take the rest of a sector (as
+    // `get` writes it); a stored program starts with a link above its line number,
+    // which as addresses would run backwards. A .BAS name settles it for a program.
+    const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
+                        bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
+    if (LooksLikeTokenizedN88(bytes) && (ext == "BAS" || !header)) {
+      basic = true;
+    } else if (header) {
+      binary = true;
+    } else if (LooksLikeText(bytes)) {
+      basic = ext == "BAS";
+      ascii = !basic;
+    } else {
+      return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
+    }
+  }
+  const char* by = guessed ? " (guessed)" : "";
+  std::string why;
+  if (binary) {
+    plan.kind = N88Kind::MachineCode;
+    if (parsed.Has("load")) {
+      uint16_t load = 0;
+      if (!ParseAddress(parsed.Value("load"), load))
+        return refuse("--load takes an address from 0 to &HFFFF (&HXXXX, 0xXXXX or decimal): " + parsed.Value("load"));
+      if (!N88MachineCodeStored(load, bytes, plan.stored, why)) return refuse(why);
+    } else if (HasN88MachineCodeHeader(bytes)) {
+      // As `get` wrote it: the addresses first; what follows the code is left out.
+      const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+    } else {
+      return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
+    }
+    plan.what = std::string("machine code") + by + ", load " + HexAddress(GetLe16(plan.stored.data())) + ", end " +
+                HexAddress(GetLe16(plan.stored.data() + 2));
+    return true;
+  }
+  if (basic) {
+    plan.kind = N88Kind::Basic;
+    if (LooksLikeTokenizedN88(bytes)) {
+      plan.stored = bytes;  // a stored program, as `get` writes it
+      plan.what = std::string("BASIC") + by + ", as stored";
+      return true;
+    }
+    const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const TokenizeResult program = TokenizeN88Listing(listing);
+    if (program.error)
+      return refuse("line " + std::to_string(program.error->line) + ": " + program.error->message);
+    plan.stored = program.program;
+    plan.what = std::string("BASIC") + by + " from its listing, " + std::to_string(program.lines) + " lines";
+    return true;
+  }
+  plan.kind = N88Kind::Ascii;
+  std::vector<uint8_t> text;
+  if (!AsciiBytes(bytes, text, why)) return refuse(why);
+  plan.stored = N88AsciiStored(text);
+  plan.what = std::string("ASCII") + by;
+  return true;
+}
+
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  FileIO file;
+  ToolboxError e = CheckInputFile(path);
+  if (e.ok()) e = OpenToolboxFile(path, FileIO::ReadOnly, file);
+  if (!e.ok()) {
+    ReportToolboxError("put", e, path);
+    return false;
+  }
+  if (!ReadWholeFile(file, bytes)) {
+    std::fprintf(stderr, "rudazezu2-cli: put: cannot read %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int CmdNew(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("new", args, {{"media", true}, {"name", true}, {"n88", false}}, 1, parsed);
+      status >= 0)
+    return status;
+  static const int kCodeOfIndex[] = {-1, kMedia2D, kMedia2DD, kMedia2HD};
+  int index = 1;
+  const std::string media = parsed.Has("media") ? parsed.Value("media") : "2d";
+  const int code = MediaIndexOf(media, index) ? kCodeOfIndex[index] : -1;
+  if (code < 0) return UsageError("new", "--media takes 2d, 2dd or 2hd: " + media);
+  if (parsed.Has("n88") && code == kMedia2DD)
+    return UsageError("new", "--n88 makes a file system on 2d and 2hd disks only");
+  if (parsed.positional[0].empty()) return UsageError("new", "the file name is empty");
+  const std::string file = WithDiskExtension(parsed.positional[0]);
+  return RunFileCommand("new", [&](std::string& what) {
+    what = file;
+    int number = 0;
+    const ToolboxError e =
+        AppendBlankDisk(file, code, parsed.Value("name"), parsed.Has("n88"), number, StopFlag());
+    if (!e.ok()) return ReportToolboxError("new", e, file);
+    std::printf(parsed.Has("n88") ? Translate("%s のディスク %d に空の %s ディスク (N88-DISK BASIC) を作りました.\n")
+                                  : Translate("%s のディスク %d に空の %s ディスクを作りました.\n"),
+                file.c_str(), number, MediaName(code));
+    return kExitDone;
+  });
+}
+
+int CmdPut(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  const std::vector<OptionSpec> specs = {{"disk", true},    {"as", true},      {"ascii", false},
+                                         {"basic", false},  {"binary", false}, {"load", true},
+                                         {"protect", false}, {"force", false}};
+  if (int status = ParseCommandArgs("put", args, specs, 2, parsed); status >= 0) return status;
+  int disk = 1;
+  if (int status = DiskOption("put", parsed, disk); status >= 0) return status;
+  const std::string& host = parsed.positional[1];
+  const std::string asName = parsed.Has("as") ? parsed.Value("as") : BaseName(host);
+  return RunFileCommand("put", [&](std::string& what) {
+    N88DiskOpened opened;
+    what = WithDiskExtension(parsed.positional[0]);
+    // The disk is read first so that its refusals (no file system, no such disk)
+    // come before anything about the file to put.
+    if (int status = OpenN88Disk("put", parsed.positional[0], parsed, opened); status >= 0) return status;
+    if (SameFile(host, opened.fileName)) {
+      std::fprintf(stderr, "rudazezu2-cli: put: %s is the D88 file itself\n", host.c_str());
+      return kExitFailed;
+    }
+    int status = kExitFailed;
+    N88PutRequest request;
+    if (!ParseName("put", asName, request.name, status)) return status;
+    std::vector<uint8_t> bytes;
+    if (!ReadHostFile(host, bytes)) return kExitFailed;
+    PutPlan plan;
+    if (!PlanPut(parsed, asName, bytes, plan)) return kExitFailed;
+    request.kind = plan.kind;
+    request.stored = plan.stored;
+    request.protect = parsed.Has("protect");
+    request.replace = parsed.Has("force");
+    N88WriteResult result;
+    const ToolboxError e = EditN88Disk(
+        opened.fileName, disk, [&](std::vector<uint8_t>& d) { return PutN88File(d, request); }, result, StopFlag());
+    if (!e.ok()) return ReportEdit("put", e, result, opened.fileName, disk);
+    std::printf(Translate("%s -> %s のディスク %d の %s: %s, %zu バイト, %zu クラスタ%s\n"), host.c_str(),
+                opened.fileName.c_str(), disk, EscapeControls(asName).c_str(), plan.what.c_str(),
+                plan.stored.size(), result.clusters.size(), result.replaced ? Translate(" (置き換え)") : "");
+    return kExitDone;
+  });
+}
+
+int CmdKill(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("kill", args, {{"disk", true}}, 2, parsed); status >= 0) return status;
+  int disk = 1;
+  if (int status = DiskOption("kill", parsed, disk); status >= 0) return status;
+  return RunFileCommand("kill", [&](std::string& what) {
+    N88DiskOpened opened;
+    what = WithDiskExtension(parsed.positional[0]);
+    if (int status = OpenN88Disk("kill", parsed.positional[0], parsed, opened); status >= 0) return status;
+    int status = kExitFailed;
+    N88Name name;
+    if (!FindOnDisk("kill", opened, parsed.positional[1], name, status)) return status;
+    N88WriteResult result;
+    const ToolboxError e = EditN88Disk(
+        opened.fileName, disk, [&](std::vector<uint8_t>& d) { return KillN88File(d, name); }, result, StopFlag());
+    if (!e.ok()) return ReportEdit("kill", e, result, opened.fileName, disk);
+    std::printf(Translate("%s のディスク %d の %s を消しました (%d クラスタ空きました).\n"), opened.fileName.c_str(),
+                disk, EscapeControls(parsed.positional[1]).c_str(), result.freedClusters);
+    return kExitDone;
+  });
+}
+
+int CmdName(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("name", args, {{"disk", true}}, 3, parsed); status >= 0) return status;
+  int disk = 1;
+  if (int status = DiskOption("name", parsed, disk); status >= 0) return status;
+  return RunFileCommand("name", [&](std::string& what) {
+    N88DiskOpened opened;
+    what = WithDiskExtension(parsed.positional[0]);
+    if (int status = OpenN88Disk("name", parsed.positional[0], parsed, opened); status >= 0) return status;
+    int status = kExitFailed;
+    N88Name from, to;
+    if (!FindOnDisk("name", opened, parsed.positional[1], from, status)) return status;
+    if (!ParseName("name", parsed.positional[2], to, status)) return status;
+    N88WriteResult result;
+    const ToolboxError e = EditN88Disk(
+        opened.fileName, disk, [&](std::vector<uint8_t>& d) { return RenameN88File(d, from, to); }, result,
+        StopFlag());
+    if (!e.ok()) return ReportEdit("name", e, result, opened.fileName, disk);
+    std::printf(Translate("%s のディスク %d の %s を %s にしました.\n"), opened.fileName.c_str(), disk,
+                EscapeControls(parsed.positional[1]).c_str(), EscapeControls(parsed.positional[2]).c_str());
+    return kExitDone;
+  });
+}
+
+}  // namespace rz::cli
