@@ -27,7 +27,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 #include "sim/virtual_client.h"
 

@@ -29,7 +29,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/sector_descriptors.h"
 #include "link/commands.h"
 #include "link/peer_link.h"

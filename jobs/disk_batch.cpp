@@ -22,7 +22,7 @@
 #include "jobs/disk_verify.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 
 namespace rz {

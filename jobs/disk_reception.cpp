@@ -15,7 +15,7 @@
 #include "image/sjis.h"
 #include "jobs/job_files.h"
 #include "jobs/line_recovery.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "jobs/resume_journal.h"
 #include "jobs/sector_descriptors.h"
@@ -25,7 +25,7 @@
 #include "jobs/track_rereads.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 

@@ -13,9 +13,9 @@
 #include "jobs/disk_reception.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/resume_journal.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "link/peer_link.h"
 
 namespace rz {

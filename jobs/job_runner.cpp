@@ -16,7 +16,7 @@
 #include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/transfer_report.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"

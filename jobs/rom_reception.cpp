@@ -8,8 +8,8 @@
 
 #include "image/file_io.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 

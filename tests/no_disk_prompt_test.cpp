@@ -11,7 +11,7 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "link/commands.h"
 #include "link/peer_link.h"

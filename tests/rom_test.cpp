@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 #include "support/recording_receiver.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "link/peer_link.h"
