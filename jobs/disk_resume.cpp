@@ -126,8 +126,11 @@ bool CheckResumeBeforeConnecting(const JobSettings& s) {
   return false;
 }
 
-bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label) {
+bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label,
+                       ReadingCounts* counts) {
   ReceptionOptions options;
+  options.readRetries = s.readRetries;
+  options.counts = counts;
   options.lineRetries = s.lineRetries;
   options.reconnectPauseMillis = s.reconnectPauseMillis;
   options.journalPath = JournalPathFor(s.imageFile);

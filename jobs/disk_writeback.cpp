@@ -188,7 +188,7 @@ bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
   return true;
 }
 
-bool PeerLink::SendDiskImage(int drive, FileIO& file) { return SendDisk(*this, drive, file, WritebackOptions{}); }
+bool SendDiskImage(PeerLink& link, int drive, FileIO& file) { return SendDisk(link, drive, file, WritebackOptions{}); }
 
 namespace {
 
