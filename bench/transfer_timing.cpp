@@ -27,7 +27,10 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "jobs/disk_reception.h"
+#include "jobs/disk_writeback.h"
+#include "jobs/rom_reception.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 #include "sim/virtual_client.h"
 
@@ -225,7 +228,7 @@ Figures ReadDisk(const char* name, std::vector<uint8_t> disk, const Setup& setup
     rz::FileIO file(path, rz::FileIO::OpenAlways);
     if (!file.IsOpen()) return false;
     rz::LocateDisk(file, 99999);
-    return link.ReceiveDiskImage(0, -1, file);
+    return ReceiveDiskImage(link, 0, -1, file);
   });
 }
 
@@ -237,7 +240,7 @@ Figures WriteDisk(const char* name, const std::vector<uint8_t>& disk, int mediaC
   return Measure(name, o, setup, false, [&](rz::PeerLink& link) {
     rz::FileIO file(path, rz::FileIO::ReadOnly);
     if (!file.IsOpen()) return false;
-    return link.SendDiskImage(0, file);
+    return SendDiskImage(link, 0, file);
   });
 }
 
@@ -249,7 +252,7 @@ Figures ReadRoms(const char* name, uint8_t romMask, const Setup& setup, bool fas
   return Measure(name, o, setup, fast, [&](rz::PeerLink& link) {
     const std::string here = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    const bool ok = link.ReceiveRoms();
+    const bool ok = ReceiveRoms(link);
     std::filesystem::current_path(here);
     return ok;
   });

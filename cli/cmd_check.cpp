@@ -10,8 +10,8 @@
 #include "image/file_io.h"
 #include "image/safe_write.h"
 #include "jobs/file_texts.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 #include "jobs/user_text_render.h"
 
 namespace rz::cli {

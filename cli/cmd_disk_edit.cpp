@@ -6,8 +6,8 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

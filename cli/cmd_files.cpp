@@ -10,8 +10,8 @@
 #include "cli/n88_disk.h"
 #include "cli/text_width.h"
 #include "cli/toolbox_cli.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

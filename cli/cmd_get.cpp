@@ -20,7 +20,7 @@
 #include "image/safe_write.h"
 #include "image/sjis.h"
 #include "jobs/file_texts.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz::cli {
 

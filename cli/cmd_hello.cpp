@@ -7,8 +7,8 @@
 #include "cli/commands.h"
 #include "cli/job_launch.h"
 #include "jobs/connection_test.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

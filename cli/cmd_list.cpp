@@ -16,7 +16,7 @@
 #include "image/d88_file_name.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

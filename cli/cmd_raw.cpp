@@ -10,8 +10,8 @@
 #include "image/d88_toolbox_files.h"
 #include "image/decimal_number.h"
 #include "image/media_codes.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/job_launch.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/uploads.h"
 
 namespace rz::cli {

@@ -8,7 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/commands.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "rz_version.h"
 
 namespace rz::cli {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "cli/commands.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/transfer_report.h"
 
 namespace rz::cli {

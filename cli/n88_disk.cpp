@@ -10,7 +10,7 @@
 #include "image/file_io.h"
 #include "image/pc88_text.h"
 #include "jobs/file_texts.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/job_launch.h"
 #include "jobs/file_texts.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz::cli {
 

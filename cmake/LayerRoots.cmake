@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Include roots per layer: a folder in the build tree holding links to exactly the
 # source folders and headers one layer may include, by their usual paths
-# ("link/sio.h", "jobs/log_bridge.h").
+# ("link/sio.h", "log/log_bridge.h").
 set(RZ_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layers)
 
 # rz_layer_root(NAME ITEM...): ITEM is a folder or a header, relative to the tree.

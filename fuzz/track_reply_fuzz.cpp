@@ -29,7 +29,8 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "jobs/disk_reception.h"
+#include "log/log_bridge.h"
 #include "jobs/sector_descriptors.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
@@ -230,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     rz::FileIO file(rig.path, rz::FileIO::CreateAlways);
     if (!file.IsOpen()) std::abort();
-    ok = link.ReceiveDiskImage(0, -1, file);
+    ok = ReceiveDiskImage(link, 0, -1, file);
   }
   rig.client->Finish();
   // A clean line for the next input: nothing left of this conversation either way.

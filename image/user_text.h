@@ -2,7 +2,7 @@
 // A text for the user that the image layer builds but does not show: its Japanese
 // format (a literal, so that the catalogue tools find it) and the values that go in
 // it, each already a string. Where it shows, the format is translated and the values
-// put in place of its %s, in order (jobs/text_language.h, Render). The image layer
+// put in place of its %s, in order (log/text_language.h, Render). The image layer
 // itself knows nothing of languages.
 #pragma once
 

@@ -7,7 +7,7 @@
 #include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/disk_json.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "jobs/connection_test.h"
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 

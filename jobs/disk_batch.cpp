@@ -18,11 +18,12 @@
 #include "image/sjis.h"
 #include "jobs/batch_summary.h"
 #include "jobs/disk_locate.h"
+#include "jobs/disk_reception.h"
 #include "jobs/disk_resume.h"
 #include "jobs/disk_verify.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 
 namespace rz {
@@ -67,11 +68,12 @@ enum class NextFloppy { Read, End, Failed };
 // ends the batch through the no-disk prompt's own limit.
 NextFloppy CheckChangedFloppy(PeerLink& link, int drive, int type) {
   link.mediaCode = link.clientInfo.hdDrives == 0 ? kMedia2D : type;
-  if (!RequestMediaForReading(link, drive)) {
-    if (link.mediaDeclined && !LineGone()) return NextFloppy::End;
+  ReadingCounts counts;
+  if (!RequestMediaForReading(link, drive, &counts)) {
+    if (counts.mediaDeclined && !LineGone()) return NextFloppy::End;
     return NextFloppy::Failed;
   }
-  if (link.noDiskReplies > 0) return NextFloppy::Read;
+  if (counts.noDiskReplies > 0) return NextFloppy::Read;
   LogPrint("PC88 のドライブ %d のディスクが入れ替えられていないため連続読み込みを終了します (自動の応答ではディスクを入れ替えられません).\n",
            drive + 1);
   return NextFloppy::End;
@@ -234,15 +236,15 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
     }
     LogPrint("%d 枚目のディスクを読み込みます.\n", n);
     const Clock::time_point start = Clock::now();
-    link.readRetries = s.readRetries;
     // Each disk of the batch as a job of its own would read it: the line retries, and
     // a journal that lets an interrupted disk be resumed.
     JobSettings one = s;
     one.imageFile = path;
     one.resume = false;
     DiskLabel label{ExpandDiskName(nameTemplate, n), s.protect};
-    bool ok = ReceiveDiskForJob(link, one, *file, label);
-    const bool declined = !ok && link.mediaDeclined && !LineGone();
+    ReadingCounts counts;
+    bool ok = ReceiveDiskForJob(link, one, *file, label, &counts);
+    const bool declined = !ok && counts.mediaDeclined && !LineGone();
     if (ok && !WriteDiskLabelBytes(*file, label.name, label.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
@@ -258,7 +260,7 @@ bool ReceiveDiskBatch(const JobSettings& s, PeerLink& link) {
       if (!ok && madeHere) RemoveIfEmpty(path);
     }
     if (ok) {
-      rows.push_back(RowOfDisk(disk, n, numberInFile, link.trackReads, SecondsSince(start), path));
+      rows.push_back(RowOfDisk(disk, n, numberInFile, counts.trackReads, SecondsSince(start), path));
       ++n;
       continue;
     }

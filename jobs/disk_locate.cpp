@@ -5,7 +5,7 @@
 
 #include "image/file_io.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

@@ -15,7 +15,7 @@
 #include "image/sjis.h"
 #include "jobs/job_files.h"
 #include "jobs/line_recovery.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "jobs/resume_journal.h"
 #include "jobs/sector_descriptors.h"
@@ -25,7 +25,7 @@
 #include "jobs/track_rereads.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 
@@ -228,12 +228,14 @@ bool AppendTrack(FileIO& file, const std::vector<ReceivedSector>& sectors) {
 
 }  // namespace
 
-bool RequestMediaForReading(PeerLink& link, int drive) {
+bool RequestMediaForReading(PeerLink& link, int drive, ReadingCounts* counts) {
   // Media request, repeated while the drive is empty and the user wants to go on.
   int& mediaCode = link.mediaCode;
   NoDiskPrompt prompt(drive);
-  link.noDiskReplies = 0;
-  link.mediaDeclined = false;
+  ReadingCounts unused;
+  ReadingCounts& count = counts ? *counts : unused;
+  count.noDiskReplies = 0;
+  count.mediaDeclined = false;
   for (;;) {
     const uint8_t request[3] = {CMD_MEDIA, static_cast<uint8_t>(drive),
                                 static_cast<uint8_t>((mediaCode >= 0 && mediaCode <= 3) ? mediaCode : kMediaAny)};
@@ -251,10 +253,10 @@ bool RequestMediaForReading(PeerLink& link, int drive) {
       LogPrint("ディスク操作に関するエラーが生じました.\n");
       return false;
     }
-    ++link.noDiskReplies;
+    ++count.noDiskReplies;
     if (prompt.Ask(TrFormat("PC88 のドライブ %d にディスクを入れてキーを押してください.\n", drive + 1)) !=
         Answer::Ok) {
-      link.mediaDeclined = true;
+      count.mediaDeclined = true;
       return false;
     }
   }
@@ -267,8 +269,8 @@ bool StartTrackReading(PeerLink& link, int first) {
   return link.ReceivePacket(&startReply, 1, false) == 0;
 }
 
-bool PeerLink::ReceiveDiskImage(int drive, int type, FileIO& file) {
-  return ReceiveDisk(*this, drive, type, file, ReceptionOptions{});
+bool ReceiveDiskImage(PeerLink& link, int drive, int type, FileIO& file) {
+  return ReceiveDisk(link, drive, type, file, ReceptionOptions{});
 }
 
 namespace {
@@ -317,6 +319,8 @@ uint32_t CrcOfTrack(uint32_t crc, const std::vector<ReceivedSector>& sectors) {
 
 bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const ReceptionOptions& options) {
   const ResumeJournal* resume = options.resume;
+  ReadingCounts unused;
+  ReadingCounts& counts = options.counts ? *options.counts : unused;
   int& mediaCode = link.mediaCode;
   mediaCode = resume ? resume->mediaCode : type;
   if (link.clientInfo.hdDrives == 0) {
@@ -329,9 +333,9 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
 
   // The start of the read gets past a failing line as each track does.
   LineRecovery recovery(link, drive, options.lineRetries, false, options.reconnectPauseMillis);
-  if (!RequestMediaForReading(link, drive) &&
-      (link.mediaDeclined ||
-       !recovery.Recover(kBeforeMedia, [&](bool) { return RequestMediaForReading(link, drive); }))) {
+  if (!RequestMediaForReading(link, drive, &counts) &&
+      (counts.mediaDeclined ||
+       !recovery.Recover(kBeforeMedia, [&](bool) { return RequestMediaForReading(link, drive, &counts); }))) {
     LogStoppedAfterTrack(-1, false);
     recovery.LogTally();
     return false;
@@ -354,12 +358,12 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   header.Pack(headerBytes);
 
   const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
-  link.trackReads.assign(static_cast<size_t>(tracks), 0);
+  counts.trackReads.assign(static_cast<size_t>(tracks), 0);
   ResumeJournal progress;
   progress.diskOffset = file.baseOffset;
   progress.drive = drive;
   progress.mediaCode = mediaCode;
-  progress.readRetries = link.readRetries;
+  progress.readRetries = options.readRetries;
   progress.hasLabel = true;
   progress.diskName = CutSjis(options.diskName, kDiskNameBytes);
   progress.protect = options.protect;
@@ -372,7 +376,7 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
     for (int t = 0; t < first; ++t) {
       const auto k = static_cast<size_t>(t);
       header.trackTable[k] = resume->trackTable[k];
-      link.trackReads[k] = resume->trackReads[k];
+      counts.trackReads[k] = resume->trackReads[k];
     }
     progress = *resume;
     crc = resume->crc;
@@ -414,8 +418,8 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
       RereadTally trackTally;
       r = ReadTrack(link, t, more, reply, sectors);
       bool ok = r != TrackResult::Failed;
-      if (ok && r == TrackResult::Read && link.readRetries > 0)
-        ok = RereadTrack(link, t, more, link.readRetries, reply, sectors, trackTally, reads);
+      if (ok && r == TrackResult::Read && options.readRetries > 0)
+        ok = RereadTrack(link, t, more, options.readRetries, reply, sectors, trackTally, reads);
       if (ok) {
         tally.rereads += trackTally.rereads;
         tally.recovered += trackTally.recovered;
@@ -430,7 +434,7 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
       }
     }
     recovery.TrackDone();
-    link.trackReads[k] = static_cast<uint8_t>(reads);
+    counts.trackReads[k] = static_cast<uint8_t>(reads);
     tally.stillBad += CountBadSectors(sectors);
     if (!AppendTrack(file, sectors)) return false;
     if (r == TrackResult::Unformatted) header.trackTable[k] = 0;
@@ -452,7 +456,7 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   }
   journal.Done();
 
-  if (link.readRetries > 0) LogRereadTally(tally);
+  if (options.readRetries > 0) LogRereadTally(tally);
   recovery.LogTally();
   const uint8_t end[1] = {CMD_END};
   link.SendPacket(end, 1, true, false);

@@ -27,9 +27,19 @@ struct ReceivedSector {
 // Bytes a track reply may hold.
 constexpr int kTrackReplySize = 16384;
 
+// What reading floppies met, for the job that reads them.
+struct ReadingCounts {
+  // The last media request: "no disk" replies it got, and whether the prompt that
+  // followed one was answered Cancel (nobody put a floppy in).
+  int noDiskReplies = 0;
+  bool mediaDeclined = false;
+  // The reads each track of the last disk received took (0: not reached).
+  std::vector<uint8_t> trackReads;
+};
+
 // Asks for the floppy in `drive` as media `link.mediaCode` (repeating while the drive
 // is empty and the user goes on), leaving the media found in link.mediaCode.
-bool RequestMediaForReading(PeerLink& link, int drive);
+bool RequestMediaForReading(PeerLink& link, int drive, ReadingCounts* counts = nullptr);
 
 // Starts the track reading at track `first` (0 for a whole disk).
 bool StartTrackReading(PeerLink& link, int first = 0);
@@ -50,11 +60,17 @@ struct ReceptionOptions {
   // that a resumed reading gives it back.
   std::string diskName;
   bool protect = false;
+  int readRetries = 0;              // how often a track with error sectors is read again (0: once)
+  ReadingCounts* counts = nullptr;  // when given: what the reading met
 };
 
 // Reads the floppy in `drive` as media `type` into a new disk at the file's base
 // offset, or continues the unfinished one there. True when the disk was completed.
 bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const ReceptionOptions& options);
+
+// ReceiveDisk with no options: the floppy in `drive` (0/1) as media `type` (-1 find
+// out, 0, 1, 3), appended at the file's base offset.
+bool ReceiveDiskImage(PeerLink& link, int drive, int type, FileIO& file);
 
 // The track's facts for a track map.
 TrackFact FactOfReceivedTrack(int t, const std::vector<ReceivedSector>& sectors);

@@ -14,7 +14,7 @@
 #include "image/safe_write.h"
 #include "jobs/disk_reception.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
 #include "jobs/track_merge.h"

@@ -13,9 +13,9 @@
 #include "jobs/disk_reception.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/resume_journal.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "link/peer_link.h"
 
 namespace rz {
@@ -126,8 +126,11 @@ bool CheckResumeBeforeConnecting(const JobSettings& s) {
   return false;
 }
 
-bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label) {
+bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label,
+                       ReadingCounts* counts) {
   ReceptionOptions options;
+  options.readRetries = s.readRetries;
+  options.counts = counts;
   options.lineRetries = s.lineRetries;
   options.reconnectPauseMillis = s.reconnectPauseMillis;
   options.journalPath = JournalPathFor(s.imageFile);

@@ -12,6 +12,7 @@ namespace rz {
 
 class FileIO;
 class PeerLink;
+struct ReadingCounts;
 
 // The name (Shift-JIS bytes) and write protection a received disk gets.
 struct DiskLabel {
@@ -22,7 +23,9 @@ struct DiskLabel {
 // `file` is open and placed at the append position (the unfinished disk, if any).
 // `label` is the label the job means to give the disk; a resumed reading replaces it
 // with the one its journal kept, refusing a different name given with it.
-bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label);
+// `counts`, when given, gets what the reading met.
+bool ReceiveDiskForJob(PeerLink& link, const JobSettings& s, FileIO& file, DiskLabel& label,
+                       ReadingCounts* counts = nullptr);
 
 // Mode 2 with `resume`, before the line is touched: the file must be there and its
 // last disk unfinished. Logs why not; false then.

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/stop_note.h"
 #include "link/peer_link.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 

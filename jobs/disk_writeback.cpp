@@ -14,13 +14,13 @@
 #include "image/media_codes.h"
 #include "image/sjis.h"
 #include "jobs/line_recovery.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "jobs/stop_note.h"
 #include "jobs/track_events.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 
@@ -188,7 +188,7 @@ bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
   return true;
 }
 
-bool PeerLink::SendDiskImage(int drive, FileIO& file) { return SendDisk(*this, drive, file, WritebackOptions{}); }
+bool SendDiskImage(PeerLink& link, int drive, FileIO& file) { return SendDisk(link, drive, file, WritebackOptions{}); }
 
 namespace {
 

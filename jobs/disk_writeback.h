@@ -29,6 +29,10 @@ struct WritebackOptions {
 // options.fromTrack on. True when every track was written.
 bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& options);
 
+// SendDisk with no options: the whole disk at the file's base offset to the floppy in
+// `drive` (0/1).
+bool SendDiskImage(PeerLink& link, int drive, FileIO& file);
+
 // Reads the records of the track whose first record is at disk-relative `entry`
 // into `table` (room for kMaxTrackSectors) and their data into `data` (room for
 // kTrackDataSize bytes): at most 64 sectors, data cut at 12288 bytes in all.

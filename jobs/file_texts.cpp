@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "jobs/job_files.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "jobs/user_text_render.h"
 
 namespace rz {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The lines for the user about the D88 file tools and safe writes: the file and
-// what went wrong, in the language chosen (jobs/text_language.h).
+// what went wrong, in the language chosen (log/text_language.h).
 #pragma once
 
 #include <string>

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz {
 

@@ -11,12 +11,14 @@
 #include "image/file_io.h"
 #include "jobs/disk_batch.h"
 #include "jobs/disk_locate.h"
+#include "jobs/disk_reception.h"
 #include "jobs/disk_repair.h"
 #include "jobs/disk_resume.h"
 #include "image/sjis.h"
 #include "jobs/disk_verify.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
+#include "jobs/rom_reception.h"
+#include "log/log_bridge.h"
 #include "jobs/transfer_report.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
@@ -67,7 +69,7 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
   const int driveIndex = s.drive - 1;
   bool ok = false;
   if (s.mode == kModeReceiveRoms) {
-    ok = link->ReceiveRoms();
+    ok = ReceiveRoms(*link);
   } else if (s.mode == kModeReceiveDisk && s.repairDisk > 0) {
     std::vector<uint8_t> reads;
     ok = RepairStoredDisk(*link, driveIndex, s.imageFile, s.repairDisk, s.repairTracks, s.readRetries, &reads);
@@ -94,15 +96,15 @@ bool RunOperation(const JobSettings& s, std::unique_ptr<PeerLink>& link, std::un
     const bool created = !PathExists(s.imageFile);
     file = std::make_unique<FileIO>();
     if (!OpenForReception(s.imageFile, *file) || !PlaceAtAppendPosition(*file)) return false;
-    link->readRetries = s.readRetries;
     DiskLabel label{s.diskNameSjis.empty() ? Utf8ToSjis(s.diskField) : s.diskNameSjis, s.protect};
-    ok = ReceiveDiskForJob(*link, s, *file, label);
+    ReadingCounts counts;
+    ok = ReceiveDiskForJob(*link, s, *file, label, &counts);
     if (ok && !WriteDiskLabelBytes(*file, label.name, label.protect)) {
       LogPrint("ファイルに書き込めません.\n");
       ok = false;
     }
     if (ok && !s.reportFile.empty())
-      ok = WriteTransferReport(s.reportFile, s.imageFile, *file, 0, link->trackReads);
+      ok = WriteTransferReport(s.reportFile, s.imageFile, *file, 0, counts.trackReads);
     if (!ok && created) RemoveIfEmpty(s.imageFile);  // still under our lock
     file.reset();
   } else if (s.mode == kModeSendDisk) {

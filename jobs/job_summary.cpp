@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz {
 

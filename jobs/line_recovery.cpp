@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "image/media_codes.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "link/peer_link.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

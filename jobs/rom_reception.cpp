@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Saving the PC-8801's ROMs as image files in the current folder.
+#include "jobs/rom_reception.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -8,8 +10,8 @@
 
 #include "image/file_io.h"
 #include "jobs/job_files.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 
@@ -49,14 +51,14 @@ void Discard(FileIO& file, const std::string& tempName) {
 
 }  // namespace
 
-bool PeerLink::ReceiveRoms() {
-  const uint8_t romMask = clientInfo.romMask;
+bool ReceiveRoms(PeerLink& link) {
+  const uint8_t romMask = link.clientInfo.romMask;
   int total = 0;
   for (const RomFile& rom : kRomFiles) {
     if (Selected(rom, romMask)) total += rom.blocks;
   }
   int count = 0;
-  const uint8_t fast = fastReceive ? 1 : 0;
+  const uint8_t fast = link.fastReceive ? 1 : 0;
   std::vector<uint8_t> block(kRomBlockSize);
 
   for (int entry = 0; entry < static_cast<int>(std::size(kRomFiles)); ++entry) {
@@ -72,20 +74,20 @@ bool PeerLink::ReceiveRoms() {
       LogPrint(count > 0 ? "\n%s を作れません. %s\n" : "%s を作れません. %s\n", tempName.c_str(), reason.c_str());
       return false;
     }
-    const bool halfDiskRom = entry == kDiskRomEntry && clientInfo.hdDrives == 0;
+    const bool halfDiskRom = entry == kDiskRomEntry && link.clientInfo.hdDrives == 0;
     for (int k = 0; k < rom.blocks; ++k) {
       ++count;
       LogPrint("ROM データを受信中 (%d/%d)\r", count, total);
       const uint8_t command[3] = {CMD_READ_ROM, static_cast<uint8_t>(rom.firstBlock + k), fast};
-      int result = SendPacket(command, 3, true, false);
+      int result = link.SendPacket(command, 3, true, false);
       if (result != 0) {
         LogPrint("\nError1: %d\n", result);
         LogPrint("%s を受信できませんでした.\n", rom.name);
         Discard(file, tempName);
         return false;
       }
-      lastReceivedLength = 0;
-      result = ReceivePacket(block.data(), kRomBlockSize, fastReceive);
+      link.lastReceivedLength = 0;
+      result = link.ReceivePacket(block.data(), kRomBlockSize, link.fastReceive);
       if (result != 0) {
         LogPrint("\nError2: %d\n", result);
         LogPrint("%s を受信できませんでした.\n", rom.name);
@@ -93,8 +95,8 @@ bool PeerLink::ReceiveRoms() {
         return false;
       }
       // A short block would leave invented bytes in the file.
-      if (lastReceivedLength < kRomBlockSize) {
-        LogPrint("\nROM データが不足しています (%d バイト).\n", lastReceivedLength);
+      if (link.lastReceivedLength < kRomBlockSize) {
+        LogPrint("\nROM データが不足しています (%d バイト).\n", link.lastReceivedLength);
         LogPrint("%s を受信できませんでした.\n", rom.name);
         Discard(file, tempName);
         return false;
@@ -119,7 +121,7 @@ bool PeerLink::ReceiveRoms() {
   }
   LogPrint("\n\n");
   const uint8_t end[1] = {CMD_END};
-  SendPacket(end, 1, true, false);
+  link.SendPacket(end, 1, true, false);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "jobs/stop_note.h"
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "image/d88.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

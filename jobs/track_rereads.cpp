@@ -4,7 +4,7 @@
 
 #include "jobs/track_rereads.h"
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/track_merge.h"
 
 namespace rz {

@@ -9,7 +9,7 @@
 #include "image/same_file.h"
 #include "jobs/disk_batch.h"
 #include "jobs/disk_json.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/resume_journal.h"
 
 namespace rz {

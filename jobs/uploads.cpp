@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/sio.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "jobs/user_text_render.h"
 
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <chrono>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 
 namespace rz {

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/sio.h"
 
 namespace rz {

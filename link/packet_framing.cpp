@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/block_decoder.h"
 #include "link/crc16.h"
 #include "link/peer_link.h"

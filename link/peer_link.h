@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The connection to the client program on the PC-8801: the port, the packet framing
-// state, what the handshake learnt, and the operations that run over it.
+// state and what the handshake learnt. The operations that run over it are the jobs'.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "link/client_info.h"
 #include "link/commands.h"
@@ -14,8 +13,6 @@
 #include "link/sio.h"
 
 namespace rz {
-
-class FileIO;
 
 class PeerLink {
  public:
@@ -55,15 +52,6 @@ class PeerLink {
   uint8_t GetPacketByte(bool intoCrc);
   void FlushBits();
 
-  // --- operations ---
-  // Reads the floppy in `drive` (0/1) as media `type` (-1 find out, 0, 1, 3) and
-  // appends it at the file's base offset. True when the disk was completed.
-  bool ReceiveDiskImage(int drive, int type, FileIO& file);
-  // Writes the disk at the file's base offset back to the floppy in `drive`.
-  bool SendDiskImage(int drive, FileIO& file);
-  // Saves the machine's ROMs as files in the current folder.
-  bool ReceiveRoms();
-
   // --- state (plain fields, as the operations and tests use them) ---
   sio port;
   ClientInfo clientInfo;
@@ -74,16 +62,9 @@ class PeerLink {
   bool connected = false;
   int pushedBack = -1;
   int baseRate = 19200;
+  // The media the client was last set to; a conversation begun again sets it again.
   int mediaCode = 0;
   bool fastReceive = true;
-  // Disk reception: how often a track with error sectors is read again (0: once), and
-  // the reads each track of the last disk received took (0: not reached).
-  int readRetries = 0;
-  std::vector<uint8_t> trackReads;
-  // The last media request for reading: "no disk" replies it got, and whether the
-  // prompt that followed one was answered Cancel (nobody put a floppy in).
-  int noDiskReplies = 0;
-  bool mediaDeclined = false;
   LzEncoder lz;
   // Bytes the last ReceivePacket delivered (payload length, before the capacity cut).
   int lastReceivedLength = 0;

@@ -3,7 +3,7 @@
 // bytes' CRC behind it when that is shorter, else as the raw bytes themselves.
 #include <array>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/crc16.h"
 #include "link/peer_link.h"

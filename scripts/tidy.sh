@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs clang-tidy (configuration in .clang-tidy, tests/.clang-tidy) over our own
-# sources: link/ jobs/ image/ cli/ sim/ ui/ ui/tools/, the tests (tests/, ui/tests/
+# sources: log/ link/ jobs/ image/ cli/ sim/ ui/ ui/tools/, the tests (tests/, ui/tests/
 # and their support folders) and bench/. The window's generated moc files are left out, and so
 # is fuzz/, which only the clang fuzz build compiles.
 # Uses ./build/compile_commands.json, configuring ./build first if it is missing.
@@ -29,7 +29,7 @@ fi
 
 files=("$@")
 if ((${#files[@]} == 0)); then
-  for d in link jobs image cli sim ui ui/tools tests tests/support ui/tests ui/tests/support bench; do
+  for d in log link jobs image cli sim ui ui/tools tests tests/support ui/tests ui/tests/support bench; do
     for f in "$d"/*.cpp; do [ -e "$f" ] && files+=("$root/$f"); done
   done
 fi
@@ -40,8 +40,9 @@ printf '%s\n' "${files[@]}" |
   xargs -P "$jobs" -I{} "$tidy" -p build --quiet {} >"$log" 2>&1 || true
 # Our diagnostics only. The static analyzer follows calls into Qt's headers and ends
 # some paths there (QTimer::singleShot's functor object deletes itself after firing,
-# which it takes for a leak); a finding located in a system header is not ours.
-ours="^$root/(link|jobs|image|cli|sim|ui|tests|bench)/[^:]+:[0-9]+:[0-9]+: (warning|error):"
+# which it takes for a leak); a finding located in a system header is not ours. Our
+# headers are reached through the layers' include roots (build/layers/NAME/...).
+ours="^$root/(build/layers/[^/]+/)?(log|link|jobs|image|cli|sim|ui|tests|bench)/[^:]+:[0-9]+:[0-9]+: (warning|error):"
 if grep -E "$ours" "$log" >/dev/null; then
   grep -E "$ours" -A3 "$log"
   echo "clang-tidy: $(grep -cE "$ours" "$log") findings" >&2

@@ -25,7 +25,7 @@ lupdate=$(command -v lupdate 2>/dev/null || echo /usr/lib/qt6/bin/lupdate)
 # image layer's findings and refusals (Say: %s only, translated where they show).
 extract_po() {
   local sources
-  sources=$(cd "$PWD" && ls jobs/*.cpp link/*.cpp cli/*.cpp image/*.cpp | sort)
+  sources=$(cd "$PWD" && ls log/*.cpp jobs/*.cpp link/*.cpp cli/*.cpp image/*.cpp | sort)
   # shellcheck disable=SC2086
   xgettext --from-code=UTF-8 --language=C++ --add-comments=Translators: \
     --keyword= --keyword=LogPrint:1 --keyword=TrFormat:1 --keyword=Translate:1 --keyword=N_:1 \

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/block_decoder.h"
 #include "support/recording_receiver.h"
 

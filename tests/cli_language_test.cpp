@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "support/cli_process.h"
 
 namespace rz::test {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 #include "support/client_packets.h"
 #include "support/pty_pair.h"

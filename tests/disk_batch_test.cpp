@@ -16,7 +16,7 @@
 #include "jobs/disk_batch.h"
 #include "jobs/job_files.h"
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "support/cli_process.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"

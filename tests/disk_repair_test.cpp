@@ -16,7 +16,7 @@
 
 #include "image/d88.h"
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "support/cli_process.h"
 #include "support/d88_builder.h"
 #include "support/sim_fixture.h"

@@ -15,7 +15,7 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/sio.h"
 #include "support/d88_builder.h"

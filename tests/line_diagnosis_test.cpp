@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/uploads.h"
 #include "link/peer_link.h"
 #include "link/sio.h"

@@ -22,7 +22,7 @@
 #include "support/recording_receiver.h"
 #include "support/sim_fixture.h"
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz::test {
 namespace {

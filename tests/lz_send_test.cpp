@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/peer_link.h"
 #include "sim/lz_decoder.h"
 #include "support/client_packets.h"

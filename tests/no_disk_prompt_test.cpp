@@ -11,7 +11,9 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "jobs/log_bridge.h"
+#include "jobs/disk_reception.h"
+#include "jobs/disk_writeback.h"
+#include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
@@ -75,10 +77,10 @@ TEST_F(NoDiskPromptTest, AnEmptyDriveIsAskedForAgainOnlyWhileSomeoneCanAnswer) {
     if (c.writeBack) {
       FileIO file(path, FileIO::ReadOnly);
       ASSERT_TRUE(LocateDisk(file, 1));
-      ok = link.SendDiskImage(0, file);
+      ok = SendDiskImage(link, 0, file);
     } else {
       FileIO file(path, FileIO::OpenAlways);
-      ok = link.ReceiveDiskImage(0, -1, file);
+      ok = ReceiveDiskImage(link, 0, -1, file);
     }
     std::remove(path.c_str());
     EXPECT_EQ(ok, c.completes) << log.Transcript();

@@ -16,7 +16,8 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
-#include "jobs/log_bridge.h"
+#include "jobs/disk_reception.h"
+#include "log/log_bridge.h"
 #include "jobs/sector_descriptors.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
@@ -193,7 +194,7 @@ class ScriptedReceptionTest : public ::testing::Test {
     FileIO file(path_, FileIO::OpenAlways);
     EXPECT_TRUE(file.IsOpen());
     LocateDisk(file, 99999);
-    return link.ReceiveDiskImage(drive, type, file);
+    return ReceiveDiskImage(link, drive, type, file);
   }
 
   std::string path_;
@@ -506,7 +507,7 @@ class SimReceptionTest : public test::SimFixture {
     FileIO file(path, FileIO::OpenAlways);
     EXPECT_TRUE(file.IsOpen());
     LocateDisk(file, 99999);
-    return link.ReceiveDiskImage(0, type, file);
+    return ReceiveDiskImage(link, 0, type, file);
   }
 
   RecordingReceiver log_;

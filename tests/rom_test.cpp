@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "jobs/rom_reception.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/peer_link.h"
 #include "support/recording_receiver.h"
@@ -100,7 +101,7 @@ TEST_F(RomTest, EachMaskFetchesItsFilesInTableOrder) {
     StartSim(o);
     PeerLink link;
     ASSERT_EQ(ConnectLink(link, 19200, c.romMask == 0x0F), 0);
-    ASSERT_TRUE(link.ReceiveRoms());
+    ASSERT_TRUE(ReceiveRoms(link));
     for (const auto& e : kAll) {
       const bool wanted = std::find_if(c.files.begin(), c.files.end(),
                                        [&](const char* f) { return std::string(f) == e.name; }) != c.files.end();
@@ -133,7 +134,7 @@ TEST_F(RomTest, BlocksAreAskedForInAscendingOrderThenTheEnd) {
   });
   PeerLink link;
   ASSERT_EQ(link.Connect(1, 19200, false, client.devicePath()), 0);
-  ASSERT_TRUE(link.ReceiveRoms());
+  ASSERT_TRUE(ReceiveRoms(link));
   std::vector<Bytes> reads;
   for (const auto& c : client.Commands())
     if (c[0] == CMD_READ_ROM) reads.push_back(c);
@@ -169,7 +170,7 @@ TEST_F(RomTest, AFailureKeepsTheEarlierCopyAndNamesTheFile) {
     StartSim(o);
     PeerLink link;
     ASSERT_EQ(ConnectLink(link), 0);
-    EXPECT_FALSE(link.ReceiveRoms());
+    EXPECT_FALSE(ReceiveRoms(link));
     EXPECT_TRUE(log_.Contains(c.errorLine)) << log_.Transcript();
     EXPECT_TRUE(log_.Contains("n80.rom を受信できませんでした."));
     EXPECT_EQ(ReadAll("n88.rom").size(), 32768u);
@@ -204,7 +205,7 @@ TEST_F(RomTest, ShortBlocksAndUncreatableFilesAreFailuresThatNameTheFile) {
     });
     PeerLink link;
     ASSERT_EQ(link.Connect(1, 19200, false, client.devicePath()), 0);
-    EXPECT_FALSE(link.ReceiveRoms());
+    EXPECT_FALSE(ReceiveRoms(link));
     EXPECT_TRUE(log_.Contains(c.message)) << log_.Transcript();
     EXPECT_FALSE(Exists("n88.rom"));
     EXPECT_FALSE(Exists("n80.rom"));

@@ -10,6 +10,7 @@
 #include "image/d88.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
+#include "jobs/disk_reception.h"
 #include "jobs/uploads.h"
 #include "link/client_info.h"
 #include "link/commands.h"
@@ -104,7 +105,7 @@ TEST_F(SimFixture, DiskReceptionReproducesTheDiskByteForByte) {
     {
       FileIO file(path, FileIO::CreateAlways);
       ASSERT_TRUE(file.IsOpen());
-      ASSERT_TRUE(link.ReceiveDiskImage(0, -1, file)) << log.Transcript();
+      ASSERT_TRUE(ReceiveDiskImage(link, 0, -1, file)) << log.Transcript();
     }
     const Bytes got = test::ReadBytes(path);
     const Bytes want = sim().DiskImage(0);

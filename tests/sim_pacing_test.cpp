@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "jobs/rom_reception.h"
+#include "log/log_bridge.h"
 #include "link/commands.h"
 #include "link/link_error.h"
 #include "link/peer_link.h"
@@ -58,7 +59,7 @@ TEST_F(SimFixture, CharactersOfFastRepliesAreCountedApart) {
     ASSERT_EQ(ConnectLink(link, 19200, c.fast), kLinkOk);
     const sim::SimStats before = sim().stats();
     std::filesystem::current_path(dir);
-    const bool ok = link.ReceiveRoms();
+    const bool ok = ReceiveRoms(link);
     std::filesystem::current_path(home);
     ASSERT_TRUE(ok);
     const sim::SimStats after = sim().stats();

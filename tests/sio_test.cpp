@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/sio.h"
 #include "support/pty_pair.h"
 #include "support/recording_receiver.h"

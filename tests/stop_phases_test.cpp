@@ -11,6 +11,8 @@
 
 #include "image/d88.h"
 #include "image/file_io.h"
+#include "jobs/disk_reception.h"
+#include "jobs/disk_writeback.h"
 #include "jobs/track_events.h"
 #include "link/peer_link.h"
 #include "support/d88_builder.h"
@@ -98,7 +100,7 @@ TEST_F(StopPhasesTest, ReadStopsWhereAskedAndLeavesTheDiskUnfinished) {
     {
       FileIO file(path, FileIO::OpenAlways);
       SetTrackObserver(&observer);
-      ok = link.ReceiveDiskImage(0, -1, file);
+      ok = ReceiveDiskImage(link, 0, -1, file);
       SetTrackObserver(nullptr);
     }
     EXPECT_FALSE(ok);
@@ -141,7 +143,7 @@ TEST_F(StopPhasesTest, WriteBackStopsWhereAskedAndSaysAfterWhichTrack) {
     }
     StopAtTrack observer(c.stopAtTrack);
     SetTrackObserver(&observer);
-    const bool ok = link.SendDiskImage(0, file);
+    const bool ok = SendDiskImage(link, 0, file);
     SetTrackObserver(nullptr);
     EXPECT_FALSE(ok);
     ASSERT_FALSE(log->Lines().empty());

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::test {
 namespace {

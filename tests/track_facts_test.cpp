@@ -12,6 +12,8 @@
 #include "image/d88.h"
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
+#include "jobs/disk_reception.h"
+#include "jobs/disk_writeback.h"
 #include "link/peer_link.h"
 #include "support/d88_builder.h"
 #include "support/recording_receiver.h"
@@ -123,7 +125,7 @@ TEST_F(TrackFactsTest, ReadReportsEachTrackWithTheStatusesReceived) {
   FileIO file(path, FileIO::OpenAlways);
   EventLog events;
   SetTrackObserver(&events);
-  ASSERT_TRUE(link.ReceiveDiskImage(0, -1, file));
+  ASSERT_TRUE(ReceiveDiskImage(link, 0, -1, file));
   SetTrackObserver(nullptr);
 
   ASSERT_GE(events.events.size(), 3u);
@@ -149,7 +151,7 @@ TEST_F(TrackFactsTest, WriteBackReportsTheImagesTracks) {
   EventLog events;
   SetTrackObserver(&events);
   log_.ScriptAnswers({Answer::Ok});
-  ASSERT_TRUE(link.SendDiskImage(0, file));
+  ASSERT_TRUE(SendDiskImage(link, 0, file));
   SetTrackObserver(nullptr);
   ASSERT_FALSE(events.events.empty());
   EXPECT_EQ(events.events[0], "disk 84 write");

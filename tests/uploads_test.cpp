@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "jobs/uploads.h"
 #include "link/sio.h"
 #include "support/recording_receiver.h"

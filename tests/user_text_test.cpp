@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "image/user_text.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "jobs/user_text_render.h"
 
 namespace rz::test {

@@ -262,7 +262,7 @@ class WriteBack : public test::SimFixture {
     EXPECT_EQ(ConnectLink(link_), 0);
     FileIO file(test::WriteTempFile(image), FileIO::ReadOnly);
     EXPECT_TRUE(LocateDisk(file, 1));
-    return link_.SendDiskImage(drive, file);
+    return SendDiskImage(link_, drive, file);
   }
   int WriteCommands() {
     const auto codes = sim().stats().commandCodes;

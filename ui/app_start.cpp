@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "rz_version.h"
 
 // The window's English translation is compiled into the program (a resource of the

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 class QListWidget;
 

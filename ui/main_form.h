@@ -16,7 +16,7 @@
 
 #include "image/file_io.h"
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "ui/app_settings.h"
 #include "ui/log_list.h"
 #include "ui/message_boxes.h"

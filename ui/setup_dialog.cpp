@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "jobs/connection_test.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "link/sio.h"
 #include "ui/field_stepping.h"
 #include "ui/ids.h"

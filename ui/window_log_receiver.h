@@ -13,7 +13,7 @@
 
 #include <QString>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 namespace rz::test {
 

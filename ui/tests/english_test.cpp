@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "sim/virtual_client.h"
 #include "support/ui_fixture.h"
 #include "ui/app_start.h"

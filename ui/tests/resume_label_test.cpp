@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "jobs/job_runner.h"
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 #include "sim/virtual_client.h"
 #include "support/ui_fixture.h"
 #include "ui/ids.h"

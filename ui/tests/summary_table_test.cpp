@@ -8,7 +8,7 @@
 
 #include "image/sjis.h"
 #include "jobs/batch_summary.h"
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 #include "support/ui_fixture.h"
 #include "ui/window_log_receiver.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "jobs/log_bridge.h"
+#include "log/log_bridge.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 namespace rz {
 

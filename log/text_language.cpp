@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "jobs/text_language.h"
+#include "log/text_language.h"
 
 #include <libintl.h>
 #include <sys/stat.h>
