@@ -22,8 +22,8 @@
 #include "image/pc88_text.h"
 #include "image/same_file.h"
 #include "image/sjis.h"
-#include "jobs/log_bridge.h"
-#include "jobs/text_language.h"
+#include "log/log_bridge.h"
+#include "log/text_language.h"
 
 namespace rz::cli {
 
