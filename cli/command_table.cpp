@@ -218,6 +218,16 @@ const std::vector<CommandText> kCommands = {
       "(`rename` changes the name of a whole disk.)\n",
       CmdName},
      {kDiskNumberHelp}},
+    {{"tokenize", "IN.TXT -o OUT.BAS [--force]",
+      "make a BASIC listing into the program N88-BASIC stores",
+      "Reads IN.TXT, an N88-BASIC listing in UTF-8 as get --text writes it, and\n"
+      "writes the tokenised program to OUT.BAS, as N88-BASIC stores it after loading\n"
+      "the listing: keywords as tokens, numbers as constants, lines in order (a later\n"
+      "line with the same number replaces the earlier, a number alone deletes its\n"
+      "line). Bytes without a character are written \\xNN. A line that cannot be read\n"
+      "is named and nothing is written; the exit status is 1 then.\n",
+      CmdTokenize},
+     {{"out", "-o, --out OUT.BAS", "the program file to write"}, kForceHelp}},
     {{"extract", "FILE.D88 --disk N -o OUT.D88 [--force]",
       "copy one disk of a D88 file into a file of its own",
       "Writes disk N of FILE.D88 alone to OUT.D88. FILE.D88 is not changed.\n",

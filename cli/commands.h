@@ -33,6 +33,7 @@ int CmdPorts(const std::vector<std::string>& args);
 int CmdInfo(const std::vector<std::string>& args);
 int CmdFiles(const std::vector<std::string>& args);
 int CmdGet(const std::vector<std::string>& args);
+int CmdTokenize(const std::vector<std::string>& args);
 int CmdExtract(const std::vector<std::string>& args);
 int CmdSplit(const std::vector<std::string>& args);
 int CmdMerge(const std::vector<std::string>& args);

@@ -272,6 +272,13 @@ class LineCruncher {
       return;
     }
     if (c == '?') {  // PRINT's short form
+      const char before = pos_ > 0 ? s_[pos_ - 1] : ' ';
+      if (IsLetter(before) || IsDigit(before) || before == '.') {
+        // "A?" would list as APRINT, one name.
+        error_ = "? at column " + std::to_string(pos_ + 1) + " would list as part of the name before it; put a space "
+                 "before it";
+        return;
+      }
       out_.push_back(kTokPrint);
       ++pos_;
       Reset();
@@ -456,12 +463,44 @@ class LineCruncher {
                " runs into what follows it; put a space after it";
       return;
     }
+    // A constant that lists otherwise than it was typed (.5E+10 as 5E+09) must not
+    // join the text before it.
+    if (listed[0] != s_[pos_] && !out_.empty()) {
+      const char before = static_cast<char>(out_.back());
+      if (IsLetter(before) || IsDigit(before) || before == '.' || before == '&') {
+        error_ = "the number " + std::string(s_.substr(pos_, n.length)) + " at column " + std::to_string(pos_ + 1) +
+                 " would list as part of what is before it; put a space before it";
+        return;
+      }
+    }
+    // After &H1F a 5 would list as a digit of it.
+    if (lastRadixEnd_ == out_.size() && !out_.empty()) {
+      const char first = listed[0];
+      const bool digit = lastRadixBase_ == 16 ? (IsDigit(first) || (Upper(first) >= 'A' && Upper(first) <= 'F'))
+                                              : (first >= '0' && first <= '7');
+      if (digit) {
+        error_ = "the number " + std::string(s_.substr(pos_, n.length)) + " at column " + std::to_string(pos_ + 1) +
+                 " would list as digits of the number before it; put a space before it";
+        return;
+      }
+    }
+    // Two constants side by side list as one text: the first must end where it did.
+    if (lastConstantEnd_ == out_.size() && !out_.empty()) {
+      const Number first = ReadNumber(lastConstant_ + listed, 0);
+      if (first.length != lastConstant_.size()) {
+        error_ = "the number " + std::string(s_.substr(pos_, n.length)) + " at column " + std::to_string(pos_ + 1) +
+                 " would list as part of the number before it; put a space before it";
+        return;
+      }
+    }
     // The constant is what its listing reads as (the same unless more digits were
     // typed than the listing keeps).
     const std::vector<uint8_t>& bytes = alone.error.empty() && alone.length == listed.size() ? alone.bytes : n.bytes;
     out_.insert(out_.end(), bytes.begin(), bytes.end());
     pos_ += n.length;
     Reset();
+    lastConstant_ = listed;
+    lastConstantEnd_ = out_.size();
   }
 
   // &H hexadecimal, &O or & octal; a lone & is text.
@@ -500,6 +539,8 @@ class LineCruncher {
     PushLe16(out_, static_cast<unsigned>(value));
     pos_ = p;
     Reset();
+    lastRadixBase_ = base;
+    lastRadixEnd_ = out_.size();
   }
 
   std::string_view s_;
@@ -510,6 +551,10 @@ class LineCruncher {
   size_t pos_ = 0;
   bool lineNumbers_ = false;
   bool afterErl_ = false;
+  std::string lastConstant_;    // the listing of the constant that ends at lastConstantEnd_
+  size_t lastConstantEnd_ = 0;  // 0: none
+  int lastRadixBase_ = 0;       // the same for &H and &O
+  size_t lastRadixEnd_ = 0;
 };
 
 struct StoredLine {
@@ -524,6 +569,29 @@ TokenizeResult Failed(size_t line, std::string message) {
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The line's listing must read back as the same bytes: things typed side by side
+// can list as one (".5E+10" lists as 5E+09, which joins a name or number before it).
+bool ListsAsItReads(const std::vector<uint8_t>& body, const std::vector<Keyword>& words, Pc88Charset charset,
+                    std::string& error) {
+  std::vector<uint8_t> one = {0x01, 0x01, 0x00, 0x00};
+  one.insert(one.end(), body.begin(), body.end());
+  one.insert(one.end(), {0x00, 0x00, 0x00});
+  std::string listed = N88BasicToText(one, false, charset).text;
+  listed = listed.substr(2);  // "0 "
+  if (!listed.empty() && listed.back() == '\n') listed.pop_back();
+  std::vector<uint8_t> again;
+  std::string ignored;
+  if (LineCruncher(listed, words, charset).Run(again, ignored) && again == body) return true;
+  if (listed.size() > 60) {
+    size_t cut = 57;
+    while (cut > 0 && (static_cast<uint8_t>(listed[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    listed = listed.substr(0, cut) + "...";
+  }
+  error = "the line would list as " + listed +
+          ", which reads back otherwise; put spaces between the numbers and names that run together";
+  return false;
+}
 
 }  // namespace
 
@@ -561,6 +629,7 @@ TokenizeResult TokenizeN88Listing(std::string_view text, Pc88Charset charset) {
     stored.inputLine = lineIndex;
     std::string error;
     if (!LineCruncher(body, words, charset).Run(stored.body, error)) return Failed(lineIndex, error);
+    if (!ListsAsItReads(stored.body, words, charset, error)) return Failed(lineIndex, error);
     lines[static_cast<unsigned>(number)] = std::move(stored);
   }
 

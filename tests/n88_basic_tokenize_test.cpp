@@ -177,7 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"HexOverflow", "10 A=&H10000\n", 1, "overflow"},
         RefusalCase{"SingleOverflow", "10 A=1E+39\n", 1, "overflow"},
         RefusalCase{"LoneExtendedLead", "10 A=\\xFF\n", 1, "\\xFF"},
-        RefusalCase{"NumberRunsOn", "10 A=1.5!2\n", 1, "put a space after it"}),
+        RefusalCase{"NumberRunsOn", "10 A=1.5!2\n", 1, "put a space after it"},
+        RefusalCase{"NumberJoinsHex", "10 A=&H1F.5E+10\n", 1, "digits of the number before it"},
+        RefusalCase{"NumberJoinsName", "10 A=1.5E+.0\n", 1, "reads back otherwise"},
+        RefusalCase{"PrintJoinsName", "10 A?B\n", 1, "part of the name before it"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(N88TokenizeText, ALineOverTheLimitIsRefused) {

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+// `tokenize`: a BASIC listing (UTF-8 text, as `get --text` writes it) made into the
+// program N88-BASIC stores, to be put on a disk as a BASIC file. The whole text is
+// read and tokenised before anything is written; a line that cannot be read is
+// named and nothing is written.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/toolbox_cli.h"
+#include "image/file_io.h"
+#include "image/n88_basic_tokenize.h"
+#include "image/safe_write.h"
+#include "image/sjis.h"
+#include "jobs/file_texts.h"
+#include "log/log_bridge.h"
+
+namespace rz::cli {
+
+namespace {
+
+// A listing of a whole 64 KB program stays well below this.
+constexpr int64_t kLargestListing = 4 * 1024 * 1024;
+
+bool ReadListing(const std::string& name, std::vector<uint8_t>& bytes, std::string& why) {
+  FileIO in(name, FileIO::ReadOnly);
+  if (!in.IsOpen()) {
+    why = std::strerror(errno ? errno : ENOENT);
+    return false;
+  }
+  uint8_t buffer[65536];
+  for (;;) {
+    const int n = in.Read(buffer, sizeof buffer);
+    if (n < 0) {
+      why = "it cannot be read";
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (static_cast<int64_t>(bytes.size()) > kLargestListing) {
+      why = "it is larger than a listing of any N88-BASIC program";
+      return false;
+    }
+  }
+}
+
+}  // namespace
+
+int CmdTokenize(const std::vector<std::string>& args) {
+  ParsedArgs parsed;
+  if (int status = ParseCommandArgs("tokenize", WithLongOut(args), {{"out", true}, {"force", false}}, 1, parsed);
+      status >= 0) {
+    return status;
+  }
+  const std::string out = parsed.Value("out");
+  if (!parsed.Has("out") || out.empty()) return UsageError("tokenize", "-o OUT.BAS is needed");
+  const std::string in = parsed.positional[0];
+  return RunFileCommand("tokenize", [&](std::string& what) {
+    what = in + " -> " + out;
+    const std::string inName = EscapeControls(in);
+    std::vector<uint8_t> text;
+    std::string why;
+    if (!ReadListing(in, text, why)) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s: %s; nothing written\n", inName.c_str(), why.c_str());
+      return kExitFailed;
+    }
+    if (LooksLikeTokenizedN88(text)) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s is a tokenised program already, not a listing; nothing written\n",
+                   inName.c_str());
+      return kExitFailed;
+    }
+    const TokenizeResult r =
+        TokenizeN88Listing(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    if (r.error) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s line %zu: %s; nothing written\n", inName.c_str(),
+                   r.error->line, EscapeControls(r.error->message).c_str());
+      return kExitFailed;
+    }
+    const SafeWriteResult written = WriteFileSafely(
+        out, r.program, parsed.Has("force") ? SafeFileWriter::Mode::Overwrite : SafeFileWriter::Mode::CreateNew,
+        StopFlag());
+    if (written.fault == SafeWriteFault::Stopped) return kExitStopped;
+    if (written.fault == SafeWriteFault::OutputExists) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s already exists; nothing written (--force replaces it)\n",
+                   EscapeControls(out).c_str());
+      return kExitFailed;
+    }
+    if (!written.ok()) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s\n", EscapeControls(SafeWriteFaultText(written, out)).c_str());
+      return kExitFailed;
+    }
+    std::printf("%s: BASIC, %d lines, %zu bytes -> %s\n", inName.c_str(), r.lines, r.program.size(),
+                EscapeControls(out).c_str());
+    return kExitDone;
+  });
+}
+
+}  // namespace rz::cli
