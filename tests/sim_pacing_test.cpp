@@ -13,6 +13,7 @@
 #include "link/link_error.h"
 #include "link/peer_link.h"
 #include "support/sim_fixture.h"
+#include "support/work_folder.h"
 
 namespace rz {
 namespace {
@@ -45,10 +46,9 @@ TEST_F(SimFixture, IncomingPacingHoldsACommandUntilItsLastCharacterHasCrossedThe
 }
 
 TEST_F(SimFixture, CharactersOfFastRepliesAreCountedApart) {
-  const std::filesystem::path home = std::filesystem::current_path();
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "rz-sim-pacing-roms";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  // A folder of its own: two runs of the suite side by side must not share the ROM files.
+  test::WorkFolder dir("rz-sim-pacing-roms-");
+  ASSERT_TRUE(dir.ok());
   struct Case {
     bool fast;
   };
@@ -58,9 +58,7 @@ TEST_F(SimFixture, CharactersOfFastRepliesAreCountedApart) {
     PeerLink link;
     ASSERT_EQ(ConnectLink(link, 19200, c.fast), kLinkOk);
     const sim::SimStats before = sim().stats();
-    std::filesystem::current_path(dir);
     const bool ok = ReceiveRoms(link);
-    std::filesystem::current_path(home);
     ASSERT_TRUE(ok);
     const sim::SimStats after = sim().stats();
     const int sent = after.charsSent - before.charsSent;
@@ -78,7 +76,6 @@ TEST_F(SimFixture, CharactersOfFastRepliesAreCountedApart) {
       EXPECT_GT(sent, 26 * 4000);
     }
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
