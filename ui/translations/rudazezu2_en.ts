@@ -316,6 +316,137 @@ Make a mended copy?</translation>
         <source>ベタイメージ %1 を %2 のディスクにしました.</source>
         <translation>Made raw image %1 into the disk of %2.</translation>
     </message>
+    <message>
+        <source>新規ディスク...</source>
+        <translation>New disk...</translation>
+    </message>
+    <message>
+        <source>空のディスクをファイルの最後に加えます</source>
+        <translation>Adds a blank disk at the end of the file</translation>
+    </message>
+    <message>
+        <source>ファイルをここにドロップするとディスクに書き込みます</source>
+        <translation>Drop files here to write them into the disk</translation>
+    </message>
+    <message>
+        <source>ディスクのレコードが読めません</source>
+        <translation>the disk's records cannot be read</translation>
+    </message>
+    <message>
+        <source>ディスクに N88-DISK BASIC のファイルシステムがありません</source>
+        <translation>the disk has no N88-DISK BASIC file system</translation>
+    </message>
+    <message>
+        <source>ファイルシステムが壊れています</source>
+        <translation>the file system is damaged</translation>
+    </message>
+    <message>
+        <source>ディスクにプロテクトが設定されています</source>
+        <translation>the disk is write-protected</translation>
+    </message>
+    <message>
+        <source>ファイル名にできない名前です</source>
+        <translation>the name cannot be a file name</translation>
+    </message>
+    <message>
+        <source>同じ名前のファイルがあります</source>
+        <translation>a file of that name is there</translation>
+    </message>
+    <message>
+        <source>その名前のファイルはありません</source>
+        <translation>no file has that name</translation>
+    </message>
+    <message>
+        <source>ファイルが書き込み禁止になっています</source>
+        <translation>the file is write-protected</translation>
+    </message>
+    <message>
+        <source>ディスクの空きが足りません</source>
+        <translation>the disk has not enough free space</translation>
+    </message>
+    <message>
+        <source>ディレクトリに空きがありません</source>
+        <translation>the directory has no free entry</translation>
+    </message>
+    <message>
+        <source>ファイルの中身をその種類では書き込めません</source>
+        <translation>the file's contents cannot be written as that kind</translation>
+    </message>
+    <message>
+        <source>%1: %2.
+ディスクは変えていません.</source>
+        <translation>%1: %2.
+The disk was not changed.</translation>
+    </message>
+    <message>
+        <source>ファイルの種類</source>
+        <translation>Kind of file</translation>
+    </message>
+    <message>
+        <source>%1 の種類が分かりません. 書き込む種類:</source>
+        <translation>The kind of %1 cannot be told. Write it as:</translation>
+    </message>
+    <message>
+        <source>機械語のロードアドレス</source>
+        <translation>Load address of the machine code</translation>
+    </message>
+    <message>
+        <source>%1 を読み込む番地 (&amp;HC000, 0xC000 または 10 進):</source>
+        <translation>Address to load %1 at (&amp;HC000, 0xC000 or decimal):</translation>
+    </message>
+    <message>
+        <source>番地は 0 から &amp;HFFFF までです: %1</source>
+        <translation>An address is from 0 to &amp;HFFFF: %1</translation>
+    </message>
+    <message>
+        <source>%1 はこのディスクイメージのファイルそのものです.</source>
+        <translation>%1 is this disk image file itself.</translation>
+    </message>
+    <message>
+        <source>%1 はディスクのファイル名にできません (名前は 6 文字, 拡張子は 3 文字まで).
+(%2)</source>
+        <translation>%1 cannot be a file name on the disk (up to 6 characters of name and 3 of extension).
+(%2)</translation>
+    </message>
+    <message>
+        <source>%1 はその種類では書き込めません.
+ディスクは変えていません.
+(%2)</source>
+        <translation>%1 cannot be written as that kind.
+The disk was not changed.
+(%2)</translation>
+    </message>
+    <message>
+        <source>%1 は既にディスク %2 にあります.
+置き換えますか?</source>
+        <translation>%1 is already on disk %2.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>%1 をディスク %2 に書き込めません</source>
+        <translation>Cannot write %1 into disk %2</translation>
+    </message>
+    <message>
+        <source>%1 をディスク %2 から削除します.
+よろしいですか?</source>
+        <translation>Delete %1 from disk %2?</translation>
+    </message>
+    <message>
+        <source>%1 を削除できません</source>
+        <translation>Cannot delete %1</translation>
+    </message>
+    <message>
+        <source>ファイル名の変更</source>
+        <translation>Rename file</translation>
+    </message>
+    <message>
+        <source>%1 の新しい名前 (名前 6 文字, 拡張子 3 文字まで):</source>
+        <translation>New name of %1 (up to 6 characters of name and 3 of extension):</translation>
+    </message>
+    <message>
+        <source>%1 の名前を変更できません</source>
+        <translation>Cannot rename %1</translation>
+    </message>
 </context>
 <context>
     <name>rz::LogList</name>
@@ -566,6 +697,29 @@ Go on from track %1?</translation>
     <message>
         <source>使い方</source>
         <translation>How to use</translation>
+    </message>
+</context>
+<context>
+    <name>rz::NewDiskDialog</name>
+    <message>
+        <source>新しいディスク</source>
+        <translation>New disk</translation>
+    </message>
+    <message>
+        <source>N88-DISK BASIC のファイルシステムを作る</source>
+        <translation>Make an N88-DISK BASIC file system</translation>
+    </message>
+    <message>
+        <source>ディスク名:</source>
+        <translation>Disk name:</translation>
+    </message>
+    <message>
+        <source>メディア:</source>
+        <translation>Media:</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
