@@ -109,7 +109,7 @@ struct Bench {
     WriteFile(path, bytes);
     file.Open(path.toStdString(), 0);
     dialog = std::make_unique<DiskListDialog>(2, 0, file, shower);
-    SelectRow(dialog->list(), disk - 1);
+    if (dialog->list()->topLevelItemCount() >= disk) SelectRow(dialog->list(), disk - 1);
   }
   QString Host(const char* name, const Bytes& bytes) const {
     const QString p = scratch.workFolder() + QString::fromUtf8(name);
@@ -143,7 +143,9 @@ bool Drag(QTreeWidget* files, QMimeData& data) {
   QCoreApplication::sendEvent(files->viewport(), &enter);
   return enter.isAccepted();
 }
+// As a real drag does: it enters the pane, then drops there.
 bool Drop(QTreeWidget* files, QMimeData& data) {
+  Drag(files, data);
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(files->viewport(), &drop);
   // The files are put once the drag has ended.
@@ -166,6 +168,7 @@ class DiskFileEditsTest : public QObject {
   void killAndRename();
   void newDisk_data();
   void newDisk();
+  void newDiskIntoAnEmptyFile();
 };
 
 void DiskFileEditsTest::dropPutsFiles_data() {
@@ -282,6 +285,15 @@ void DiskFileEditsTest::dropTakesOnlyFilesOntoAFileSystem() {
   QCOMPARE(Rows(b.dialog->files()), (kDisk1Rows + QStringList{"NOTE.TXT|ASCII||3", "B.TXT|ASCII||3"}));
   QCOMPARE(b.MessageTexts().size(), 1);
   QVERIFY(b.MessageTexts().first().startsWith("TOOLONG.TXT はディスクのファイル名にできません"));
+
+  // The image file itself, or a folder, is no file to put.
+  const Bytes now = ReadFile(b.path);
+  QMimeData itself;
+  itself.setUrls({QUrl::fromLocalFile(b.path), QUrl::fromLocalFile(b.scratch.workFolder())});
+  QVERIFY(Drop(b.dialog->files(), itself));
+  QCOMPARE(ReadFile(b.path), now);
+  QCOMPARE(b.MessageTexts().size(), 3);
+  QCOMPARE(b.MessageTexts()[1], QString("files.D88 はこのディスクイメージのファイルそのものです."));
 }
 
 void DiskFileEditsTest::killAndRename_data() {
@@ -419,6 +431,27 @@ void DiskFileEditsTest::newDisk() {
   QCOMPARE(b.dialog->SelectedNumber(), 4);
   QCOMPARE(b.dialog->files()->topLevelItemCount(), 0);
   QCOMPARE(b.dialog->filesNote()->text().startsWith("0 ファイル"), filesAfter);
+  QVERIFY(b.MessageTexts().isEmpty());
+}
+
+void DiskFileEditsTest::newDiskIntoAnEmptyFile() {
+  Bench b(Bytes{}, 1);
+  QCOMPARE(b.dialog->list()->topLevelItemCount(), 0);
+  b.recorder.OnDialog([](QDialog& d) {
+    auto* ask = qobject_cast<NewDiskDialog*>(&d);
+    if (ask == nullptr) return int(QDialog::Rejected);
+    ask->nameEdit()->setText("FIRST");
+    return int(QDialog::Accepted);
+  });
+  b.dialog->NewDisk();
+  QCOMPARE(ReadFile(b.path), Blank(kMedia2D, "FIRST", true));
+  QCOMPARE(b.dialog->SelectedNumber(), 1);
+  QVERIFY(b.dialog->filesNote()->text().startsWith("0 ファイル"));
+  // And a file dropped into it at once.
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(b.Host("A.TXT", Of("A\n")))});
+  QVERIFY(Drop(b.dialog->files(), data));
+  QCOMPARE(Rows(b.dialog->files()), QStringList{"A.TXT|ASCII||3"});
   QVERIFY(b.MessageTexts().isEmpty());
 }
 
