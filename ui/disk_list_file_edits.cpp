@@ -8,7 +8,6 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -86,7 +85,7 @@ bool DiskListDialog::eventFilter(QObject* watched, QEvent* event) {
       drop->accept();
       // The boxes it may ask come after the drag has ended, so that the program the
       // files came from is not held waiting.
-      QTimer::singleShot(0, this, [this, paths] { PutHostFiles(paths); });
+      QMetaObject::invokeMethod(this, [this, paths] { PutHostFiles(paths); }, Qt::QueuedConnection);
       return true;
     }
     default:
