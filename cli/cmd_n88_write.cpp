@@ -3,9 +3,8 @@
 // into, killed on and renamed on a disk's N88-DISK BASIC file system. The D88 file
 // is changed in place through a complete new file that takes its place; a refusal
 // leaves it byte for byte as it was.
-#include <algorithm>
 #include <cstdio>
-#include <string_view>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "image/media_codes.h"
 #include "image/n88_basic_tokenize.h"
 #include "image/n88_fs_files.h"
+#include "image/n88_put_plan.h"
 #include "image/pc88_text.h"
 #include "image/same_file.h"
 #include "image/sjis.h"
@@ -47,21 +47,9 @@ int DiskOption(const std::string& command, const ParsedArgs& parsed, int& disk) 
   return -1;
 }
 
-// A name typed here as the bytes the disk stores: the inverse of how `files`
-// shows them (kana, graphic characters, CP932 pairs, \xNN).
-bool NameBytes(const std::string& utf8, std::string& bytes, std::string& why) {
-  const Pc88Bytes converted = Utf8ToPc88Text(utf8, Pc88Charset::Kanji);
-  if (!converted.ok) {
-    why = converted.error;
-    return false;
-  }
-  bytes.assign(converted.bytes.begin(), converted.bytes.end());
-  return true;
-}
-
 bool ParseName(const std::string& command, const std::string& utf8, N88Name& name, int& status) {
-  std::string bytes, why;
-  if (!NameBytes(utf8, bytes, why) || !ParseN88Name(bytes, name, why)) {
+  std::string why;
+  if (!N88NameFromUtf8(utf8, name, why)) {
     std::fprintf(stderr, "rudazezu2-cli: %s: %s: %s\n", command.c_str(), EscapeControls(utf8).c_str(), why.c_str());
     status = kExitFailed;
     return false;
@@ -88,79 +76,9 @@ std::string HexAddress(unsigned v) {
   return text;
 }
 
-// ADDR as &HXXXX, 0xXXXX, XXXXH or decimal.
-bool ParseAddress(std::string text, uint16_t& out) {
-  int base = 10;
-  if (text.size() > 2 && (text[0] == '&') && (text[1] == 'H' || text[1] == 'h')) {
-    text = text.substr(2);
-    base = 16;
-  } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text = text.substr(2);
-    base = 16;
-  } else if (text.size() > 1 && (text.back() == 'H' || text.back() == 'h')) {
-    text.pop_back();
-    base = 16;
-  }
-  if (text.empty() || text.size() > 6) return false;
-  unsigned long v = 0;
-  for (char c : text) {
-    const int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    v = v * static_cast<unsigned>(base) + static_cast<unsigned>(d);
-  }
-  if (v > 0xFFFF) return false;
-  out = static_cast<uint16_t>(v);
-  return true;
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ExtensionOf(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  std::string x = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-  for (char& c : x)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return x;
-}
-
-bool LooksLikeText(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) {
-    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x1A) return false;
-  }
-  return true;
-}
-
-// UTF-8 text as an ASCII file's bytes (the inverse of `get --text`): line ends
-// CR LF, the end mark added when stored. A line that has a character without a
-// PC-8801 code, or the end mark itself, is refused with its number.
-bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std::string& why) {
-  out.clear();
-  const std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  size_t from = 0;
-  for (int line = 1; from < text.size(); ++line) {
-    size_t end = text.find_first_of("\r\n", from);
-    const bool ended = end != std::string_view::npos;
-    if (!ended) end = text.size();
-    const Pc88Bytes converted = Utf8ToPc88Text(text.substr(from, end - from), Pc88Charset::Kanji);
-    if (!converted.ok) {
-      why = "line " + std::to_string(line) + ": " + converted.error;
-      return false;
-    }
-    if (std::find(converted.bytes.begin(), converted.bytes.end(), uint8_t{0x1A}) != converted.bytes.end()) {
-      why = "line " + std::to_string(line) + " holds the end mark 1Ah, which would end the file there";
-      return false;
-    }
-    out.insert(out.end(), converted.bytes.begin(), converted.bytes.end());
-    if (!ended) break;
-    out.push_back('\r');
-    out.push_back('\n');
-    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-  }
-  return true;
 }
 
 struct PutPlan {
@@ -179,69 +97,40 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   const int flags = parsed.Has("ascii") + parsed.Has("basic") + parsed.Has("binary");
   if (flags > 1) return refuse("--ascii, --basic and --binary choose one kind; give one");
   if (parsed.Has("load") && !parsed.Has("binary") && flags > 0) return refuse("--load goes with --binary");
-  const std::string ext = ExtensionOf(asName);
-  bool binary = parsed.Has("binary") || parsed.Has("load");
-  bool basic = parsed.Has("basic");
-  bool ascii = parsed.Has("ascii");
-  bool guessed = false;
-  if (!binary && !basic && !ascii) {
-    guessed = true;
-    // Machine code's addresses say its length, give or take the rest of a sector (as
-    // `get` writes it); a stored program starts with a link above its line number,
-    // which as addresses would run backwards. A .BAS name settles it for a program.
-    const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
-                        bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
-    if (LooksLikeTokenizedN88(bytes) && (ext == "BAS" || !header)) {
-      basic = true;
-    } else if (header) {
-      binary = true;
-    } else if (LooksLikeText(bytes)) {
-      basic = ext == "BAS";
-      ascii = !basic;
-    } else {
-      return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
-    }
+  const N88PutAsk ask = parsed.Has("binary") || parsed.Has("load") ? N88PutAsk::MachineCode
+                        : parsed.Has("basic")                     ? N88PutAsk::Basic
+                        : parsed.Has("ascii")                     ? N88PutAsk::Ascii
+                                                                  : N88PutAsk::Guess;
+  std::optional<uint16_t> load;
+  if (parsed.Has("load")) {
+    uint16_t address = 0;
+    if (!ParseN88Address(parsed.Value("load"), address))
+      return refuse("--load takes an address from 0 to &HFFFF (&HXXXX, 0xXXXX or decimal): " + parsed.Value("load"));
+    load = address;
   }
-  const char* by = guessed ? " (guessed)" : "";
-  std::string why;
-  if (binary) {
-    plan.kind = N88Kind::MachineCode;
-    if (parsed.Has("load")) {
-      uint16_t load = 0;
-      if (!ParseAddress(parsed.Value("load"), load))
-        return refuse("--load takes an address from 0 to &HFFFF (&HXXXX, 0xXXXX or decimal): " + parsed.Value("load"));
-      if (!N88MachineCodeStored(load, bytes, plan.stored, why)) return refuse(why);
-    } else if (HasN88MachineCodeHeader(bytes)) {
-      // As `get` wrote it: the addresses first; what follows the code is left out.
-      const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
-      plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
-    } else {
-      return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
-    }
-    plan.what = std::string("machine code") + by + ", load " + HexAddress(GetLe16(plan.stored.data())) + ", end " +
-                HexAddress(GetLe16(plan.stored.data() + 2));
-    return true;
+  const N88PutPlan planned = PlanN88Put(bytes, asName, ask, load);
+  if (planned.outcome == N88PutPlan::Outcome::Undecided)
+    return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
+  if (!planned.ok() && ask == N88PutAsk::MachineCode && !load && !HasN88MachineCodeHeader(bytes))
+    return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
+  if (!planned.ok()) return refuse(planned.why);
+  plan.kind = planned.kind;
+  plan.stored = planned.stored;
+  const char* by = planned.guessed ? " (guessed)" : "";
+  switch (planned.kind) {
+    case N88Kind::MachineCode:
+      plan.what = std::string("machine code") + by + ", load " + HexAddress(GetLe16(plan.stored.data())) + ", end " +
+                  HexAddress(GetLe16(plan.stored.data() + 2));
+      break;
+    case N88Kind::Basic:
+      plan.what = std::string("BASIC") + by +
+                  (planned.fromListing ? " from its listing, " + std::to_string(planned.listingLines) + " lines"
+                                       : std::string(", as stored"));
+      break;
+    case N88Kind::Ascii:
+      plan.what = std::string("ASCII") + by;
+      break;
   }
-  if (basic) {
-    plan.kind = N88Kind::Basic;
-    if (LooksLikeTokenizedN88(bytes)) {
-      plan.stored = bytes;  // a stored program, as `get` writes it
-      plan.what = std::string("BASIC") + by + ", as stored";
-      return true;
-    }
-    const std::string_view listing(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const TokenizeResult program = TokenizeN88Listing(listing);
-    if (program.error)
-      return refuse("line " + std::to_string(program.error->line) + ": " + program.error->message);
-    plan.stored = program.program;
-    plan.what = std::string("BASIC") + by + " from its listing, " + std::to_string(program.lines) + " lines";
-    return true;
-  }
-  plan.kind = N88Kind::Ascii;
-  std::vector<uint8_t> text;
-  if (!AsciiBytes(bytes, text, why)) return refuse(why);
-  plan.stored = N88AsciiStored(text);
-  plan.what = std::string("ASCII") + by;
   return true;
 }
 

@@ -26,30 +26,35 @@ ToolboxError AppendBlankDisk(const std::string& path, int mediaCode, const std::
   }, stop);
 }
 
+ToolboxError ChangeN88Disk(D88Contents& contents, int disk,
+                           const std::function<N88WriteResult(std::vector<uint8_t>&)>& change, N88WriteResult& result) {
+  result = N88WriteResult{};
+  ToolboxError e;
+  e.disk = disk;
+  e.count = static_cast<int>(contents.disks.size());
+  if (disk < 1 || disk > e.count) {
+    e.fault = ToolboxFault::DiskOutOfRange;
+    return e;
+  }
+  if (ToolboxError damaged = DamageOf(contents, disk); !damaged.ok()) return damaged;
+  // The change works on a copy: only a whole change reaches the file.
+  std::vector<uint8_t> bytes = contents.disks[static_cast<size_t>(disk - 1)];
+  result = change(bytes);
+  if (!result.ok()) {
+    e.fault = ToolboxFault::FileSystemRefused;
+    e.detail = {Verbatim(result.detail)};
+    return e;
+  }
+  contents.disks[static_cast<size_t>(disk - 1)] = std::move(bytes);
+  return e;
+}
+
 ToolboxError EditN88Disk(const std::string& path, int disk,
                          const std::function<N88WriteResult(std::vector<uint8_t>&)>& change, N88WriteResult& result,
                          const std::atomic<bool>* stop) {
   result = N88WriteResult{};
-  return EditD88File(path, [&](D88Contents& contents) {
-    ToolboxError e;
-    e.disk = disk;
-    e.count = static_cast<int>(contents.disks.size());
-    if (disk < 1 || disk > e.count) {
-      e.fault = ToolboxFault::DiskOutOfRange;
-      return e;
-    }
-    if (ToolboxError damaged = DamageOf(contents, disk); !damaged.ok()) return damaged;
-    // The change works on a copy: only a whole change reaches the file.
-    std::vector<uint8_t> bytes = contents.disks[static_cast<size_t>(disk - 1)];
-    result = change(bytes);
-    if (!result.ok()) {
-      e.fault = ToolboxFault::FileSystemRefused;
-      e.detail = {Verbatim(result.detail)};
-      return e;
-    }
-    contents.disks[static_cast<size_t>(disk - 1)] = std::move(bytes);
-    return e;
-  }, stop);
+  return EditD88File(
+      path, [&](D88Contents& contents) { return ChangeN88Disk(contents, disk, change, result); }, stop);
 }
 
 }  // namespace rz

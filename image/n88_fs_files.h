@@ -19,6 +19,12 @@ namespace rz {
 ToolboxError AppendBlankDisk(const std::string& path, int mediaCode, const std::string& utf8Name, bool fileSystem,
                              int& number, const std::atomic<bool>* stop = nullptr);
 
+// Applies `change` to disk `disk` of contents already read (as the disk list holds
+// its file): FileSystemRefused with the writer's result in `result` when the file
+// system refuses, the contents then unchanged.
+ToolboxError ChangeN88Disk(D88Contents& contents, int disk,
+                           const std::function<N88WriteResult(std::vector<uint8_t>&)>& change, N88WriteResult& result);
+
 // Applies `change` to disk `disk` of `path`. A refusal of the file system comes
 // back as FileSystemRefused, with the writer's result in `result`; the file is then
 // left as it was, as after every other error.

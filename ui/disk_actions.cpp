@@ -8,7 +8,9 @@
 
 #include "image/d88.h"
 #include "image/d88_toolbox_files.h"
+#include "image/d88_check_file.h"
 #include "image/file_io.h"
+#include "image/n88_fs_files.h"
 #include "image/raw_image.h"
 
 namespace rz {
@@ -70,6 +72,33 @@ ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Cont
   // The held handle still names the replaced file; take the new one.
   if (!file.Open(path, FileIO::ReadOnly)) return Fault(ToolboxFault::CannotOpen, path);
   return {};
+}
+
+ToolboxError EditHeldN88Disk(FileIO& file, int disk, const std::function<N88WriteResult(std::vector<uint8_t>&)>& change,
+                             N88WriteResult& result) {
+  result = N88WriteResult{};
+  return EditHeldFile(file, [&](D88Contents& contents) { return ChangeN88Disk(contents, disk, change, result); });
+}
+
+ToolboxError AppendHeldBlankDisk(FileIO& file, int mediaCode, const std::string& utf8Name, bool fileSystem, int& number) {
+  std::vector<uint8_t> disk;
+  if (ToolboxError e = CreateBlankDisk(mediaCode, utf8Name, fileSystem, disk); !e.ok()) {
+    if (e.file.empty()) e.file = HeldFileName(file);
+    return e;
+  }
+  return EditHeldFile(file, [&](D88Contents& contents) {
+    contents.disks.push_back(disk);
+    number = static_cast<int>(contents.disks.size());
+    return ToolboxError{};
+  });
+}
+
+ToolboxError ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  FileIO in;
+  ToolboxError e = CheckInputFile(path);
+  if (e.ok()) e = OpenToolboxFile(path, FileIO::ReadOnly, in);
+  if (e.ok() && !ReadWholeFile(in, bytes)) e = Fault(ToolboxFault::CannotRead, path);
+  return e;
 }
 
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace) {

@@ -12,6 +12,7 @@
 
 #include "image/d88_toolbox.h"
 #include "image/d88_tracks.h"
+#include "image/n88_fs_write.h"
 
 namespace rz {
 
@@ -24,6 +25,18 @@ std::string HeldFileName(const FileIO& file);
 // is then opened again on the new contents. When that reopening fails the result
 // says so (CannotOpen) and the file is closed.
 ToolboxError EditHeldFile(FileIO& file, const std::function<ToolboxError(D88Contents&)>& edit);
+
+// Changes the files of disk `disk` through EditHeldFile: a refusal of the file
+// system comes back as FileSystemRefused with the writer's result in `result`, the
+// file then as it was.
+ToolboxError EditHeldN88Disk(FileIO& file, int disk, const std::function<N88WriteResult(std::vector<uint8_t>&)>& change,
+                             N88WriteResult& result);
+
+// Appends a blank disk (CreateBlankDisk) to the held file; `number` receives its number.
+ToolboxError AppendHeldBlankDisk(FileIO& file, int mediaCode, const std::string& utf8Name, bool fileSystem, int& number);
+
+// A host file's bytes, for putting into a disk; refused when it is no regular file.
+ToolboxError ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Disk `disk` (1-based) of the held file as a new D88 file, or as a raw image.
 // `out` may exist only when `replace` is set; it is never the held file itself.

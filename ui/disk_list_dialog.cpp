@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QSignalBlocker>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -145,17 +146,20 @@ void DiskListDialog::Build() {
   auto* split = Button(tr("分割"), this);
   auto* merge = Button(tr("結合..."), this);
   auto* import = Button(tr("取り込み..."), this);
+  auto* blank = Button(tr("新規ディスク..."), this);
   check->setToolTip(tr("ファイルの全ディスクを検査し, 直せるところは直したコピーを作ります"));
   split->setToolTip(tr("ディスクを 1 枚ずつ別のファイル (名前-01.D88, ...) にします"));
   merge->setToolTip(tr("このファイルと選んだファイルのディスクを新しいファイルにまとめます"));
   import->setToolTip(tr("ベタイメージ (.2D, .2DD, .2HD) から D88 ファイルを作ります"));
+  blank->setToolTip(tr("空のディスクをファイルの最後に加えます"));
   connect(check, &QPushButton::clicked, this, &DiskListDialog::CheckFile);
   connect(split, &QPushButton::clicked, this, &DiskListDialog::SplitFile);
   connect(merge, &QPushButton::clicked, this, &DiskListDialog::MergeFiles);
   connect(import, &QPushButton::clicked, this, &DiskListDialog::ImportRawImage);
+  connect(blank, &QPushButton::clicked, this, &DiskListDialog::NewDisk);
   auto* fileRow0 = new QHBoxLayout;
   fileRow0->addWidget(new QLabel(tr("ﾌｧｲﾙ全体:"), this));
-  for (QPushButton* b : {check, split, merge, import}) fileRow0->addWidget(b);
+  for (QPushButton* b : {check, split, merge, import, blank}) fileRow0->addWidget(b);
   fileRow0->addStretch();
 
   // The files of the selected disk.
@@ -166,6 +170,17 @@ void DiskListDialog::Build() {
   files_->setAllColumnsShowFocus(true);
   files_->setHeaderLabels({tr("ﾌｧｲﾙ名"), tr("種類"), tr("属性"), tr("ｻｲｽﾞ")});
   files_->setColumnWidth(0, unit * 14);
+  files_->setToolTip(tr("ファイルをここにドロップするとディスクに書き込みます"));
+  // Host files dropped here go into the disk (see eventFilter).
+  files_->viewport()->setAcceptDrops(true);
+  files_->viewport()->installEventFilter(this);
+  files_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(files_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    if (QTreeWidgetItem* item = files_->itemAt(at)) files_->setCurrentItem(item);
+    QMenu menu(this);
+    FillFileMenu(menu);
+    menu.exec(files_->viewport()->mapToGlobal(at));
+  });
   filesNote_ = new QLabel(filesPage);
   filesNote_->setWordWrap(true);
   auto* save = Button(tr("保存..."), filesPage);

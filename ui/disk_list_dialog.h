@@ -3,18 +3,24 @@
 // the write-back mode it also picks the disk to write back. On the selected disk it
 // renames, protects, deletes, extracts and exports, and asks for a repair from the
 // floppy (which the form runs as a job once the list has closed); it lists the disk's N88-DISK
-// BASIC files, saves one, and shows its tracks and sectors.
+// BASIC files, saves one, puts host files dropped on the pane into the disk, kills
+// and renames them, and shows its tracks and sectors. It also appends a new blank disk.
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "image/d88_toolbox.h"
 #include "image/d88_tracks.h"
 #include "image/n88_fs.h"
+#include "image/n88_fs_write.h"
+#include "image/n88_put_plan.h"
 #include "ui/message_boxes.h"
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -71,6 +77,17 @@ class DiskListDialog : public QDialog {
   // sectors offered) and closes the dialog with kRepairRequested.
   void RepairSelected();
   void SaveSelectedFile(bool asText);
+  // The files of the selected disk's pane: host files put in (as a drop on the
+  // pane does), each with its kind guessed as the command line's put guesses it and
+  // asked when the bytes do not tell; the selected file killed (its clusters freed)
+  // or renamed. Every refusal is said in a box and leaves the file as it was.
+  void PutHostFiles(const QStringList& paths);
+  void KillSelectedFile();
+  void RenameSelectedFile();
+  // The pane's context menu: 削除 and 名前変更... for the file under it.
+  void FillFileMenu(QMenu& menu);
+  // Asks for a blank disk (name, media, file system) and appends it to the file.
+  void NewDisk();
   // Opens the sector view on a track of the selected disk.
   void ShowSectors(int track, int sectorIndex);
 
@@ -82,6 +99,9 @@ class DiskListDialog : public QDialog {
   void SplitFile();
   void MergeFiles();
   void ImportRawImage();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Build();
@@ -97,6 +117,10 @@ class DiskListDialog : public QDialog {
   // Names of existing files chosen in an open dialog; empty when the user gives up.
   QStringList AskOpenNames(const QString& title, const QStringList& filters, bool several);
   void ShowToolboxError(const ToolboxError& e);
+  bool PutHostFile(int disk, const QString& path);
+  bool AskPutKind(const QString& shown, N88PutAsk& ask, std::optional<uint16_t>& load);
+  // A refused file edit: `head` with the file system's reason, or the toolbox's error.
+  void ShowFileEditError(const QString& head, const ToolboxError& e, const N88WriteResult& result);
   const N88Entry* SelectedEntry() const;
   QString SelectedDiskName() const;
 

@@ -320,6 +320,137 @@ Make a mended copy?</translation>
         <source>フォーマットされていないトラックのセクタを 00h で埋めて出力しますか?</source>
         <translation>Write the sectors of the unformatted tracks as 00h bytes?</translation>
     </message>
+    <message>
+        <source>新規ディスク...</source>
+        <translation>New disk...</translation>
+    </message>
+    <message>
+        <source>空のディスクをファイルの最後に加えます</source>
+        <translation>Adds a blank disk at the end of the file</translation>
+    </message>
+    <message>
+        <source>ファイルをここにドロップするとディスクに書き込みます</source>
+        <translation>Drop files here to write them into the disk</translation>
+    </message>
+    <message>
+        <source>ディスクのレコードが読めません</source>
+        <translation>the disk&apos;s records cannot be read</translation>
+    </message>
+    <message>
+        <source>ディスクに N88-DISK BASIC のファイルシステムがありません</source>
+        <translation>the disk has no N88-DISK BASIC file system</translation>
+    </message>
+    <message>
+        <source>ファイルシステムが壊れています</source>
+        <translation>the file system is damaged</translation>
+    </message>
+    <message>
+        <source>ディスクにプロテクトが設定されています</source>
+        <translation>the disk is write-protected</translation>
+    </message>
+    <message>
+        <source>ファイル名にできない名前です</source>
+        <translation>the name cannot be a file name</translation>
+    </message>
+    <message>
+        <source>同じ名前のファイルがあります</source>
+        <translation>a file of that name is there</translation>
+    </message>
+    <message>
+        <source>その名前のファイルはありません</source>
+        <translation>no file has that name</translation>
+    </message>
+    <message>
+        <source>ファイルが書き込み禁止になっています</source>
+        <translation>the file is write-protected</translation>
+    </message>
+    <message>
+        <source>ディスクの空きが足りません</source>
+        <translation>the disk has not enough free space</translation>
+    </message>
+    <message>
+        <source>ディレクトリに空きがありません</source>
+        <translation>the directory has no free entry</translation>
+    </message>
+    <message>
+        <source>ファイルの中身をその種類では書き込めません</source>
+        <translation>the file&apos;s contents cannot be written as that kind</translation>
+    </message>
+    <message>
+        <source>%1: %2.
+ディスクは変えていません.</source>
+        <translation>%1: %2.
+The disk was not changed.</translation>
+    </message>
+    <message>
+        <source>ファイルの種類</source>
+        <translation>Kind of file</translation>
+    </message>
+    <message>
+        <source>%1 の種類が分かりません. 書き込む種類:</source>
+        <translation>The kind of %1 cannot be told. Write it as:</translation>
+    </message>
+    <message>
+        <source>機械語のロードアドレス</source>
+        <translation>Load address of the machine code</translation>
+    </message>
+    <message>
+        <source>%1 を読み込む番地 (&amp;HC000, 0xC000 または 10 進):</source>
+        <translation>Address to load %1 at (&amp;HC000, 0xC000 or decimal):</translation>
+    </message>
+    <message>
+        <source>番地は 0 から &amp;HFFFF までです: %1</source>
+        <translation>An address is from 0 to &amp;HFFFF: %1</translation>
+    </message>
+    <message>
+        <source>%1 はこのディスクイメージのファイルそのものです.</source>
+        <translation>%1 is this disk image file itself.</translation>
+    </message>
+    <message>
+        <source>%1 はディスクのファイル名にできません (名前は 6 文字, 拡張子は 3 文字まで).
+(%2)</source>
+        <translation>%1 cannot be a file name on the disk (up to 6 characters of name and 3 of extension).
+(%2)</translation>
+    </message>
+    <message>
+        <source>%1 はその種類では書き込めません.
+ディスクは変えていません.
+(%2)</source>
+        <translation>%1 cannot be written as that kind.
+The disk was not changed.
+(%2)</translation>
+    </message>
+    <message>
+        <source>%1 は既にディスク %2 にあります.
+置き換えますか?</source>
+        <translation>%1 is already on disk %2.
+Replace it?</translation>
+    </message>
+    <message>
+        <source>%1 をディスク %2 に書き込めません</source>
+        <translation>Cannot write %1 into disk %2</translation>
+    </message>
+    <message>
+        <source>%1 をディスク %2 から削除します.
+よろしいですか?</source>
+        <translation>Delete %1 from disk %2?</translation>
+    </message>
+    <message>
+        <source>%1 を削除できません</source>
+        <translation>Cannot delete %1</translation>
+    </message>
+    <message>
+        <source>ファイル名の変更</source>
+        <translation>Rename file</translation>
+    </message>
+    <message>
+        <source>%1 の新しい名前 (名前 6 文字, 拡張子 3 文字まで):</source>
+        <translation>New name of %1 (up to 6 characters of name and 3 of extension):</translation>
+    </message>
+    <message>
+        <source>%1 の名前を変更できません</source>
+        <translation>Cannot rename %1</translation>
+    </message>
 </context>
 <context>
     <name>rz::LogList</name>
@@ -564,12 +695,35 @@ Go on from track %1?</translation>
         <translation>&amp;How to use...</translation>
     </message>
     <message>
-        <source>&lt;h3&gt;使い方&lt;/h3&gt;&lt;p&gt;PC-8801 で転送用のプログラムを動かし, RS-232C ケーブルでつないでから:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;&lt;b&gt;ﾌｧｲﾙ → 設定&lt;/b&gt; で通信ポート (と使うデバイス), 通信速度, 高速転送を選びます. &lt;b&gt;接続テスト&lt;/b&gt; でつながっているかを確かめられます.&lt;/li&gt;&lt;li&gt;&lt;b&gt;動作モード&lt;/b&gt; を選びます: 88用システム送信 (最初に一度), ディスクイメージ受信 (フロッピーを D88 ファイルへ), ディスクイメージ送信 (D88 ファイルのディスクをフロッピーへ), ROMファイル受信, 80用初期ローダ送信.&lt;/li&gt;&lt;li&gt;出力フォルダ, ファイル名 (.D88 は自動で付きます), ディスク名 (受信) またはディスク番号 (送信), ドライブとメディアを入れて &lt;b&gt;実行&lt;/b&gt; を押します. &lt;b&gt;中断&lt;/b&gt; で止められます.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ディスク名の横の &lt;b&gt;...&lt;/b&gt; はファイルのディスク一覧です: 名前変更, プロテクト, 削除, 抽出, RAW出力, 修復, 検査と修正, 分割, 結合, RAWイメージの取り込み, N88-DISK BASIC のファイルの保存ができます.&lt;/p&gt;&lt;p&gt;ログの行は選んでコピーできます (Ctrl+C, 右クリックで すべてコピー).&lt;/p&gt;&lt;p&gt;詳しくは README (インストールしたものでは /usr/share/doc/rudazezu2/README.md) の 「The window」の節と, コマンドライン rudazezu2-cli の説明を見てください.&lt;/p&gt;</source>
-        <translation>&lt;h3&gt;How to use&lt;/h3&gt;&lt;p&gt;Run the transfer program on the PC-8801 and join the machines with an RS-232C cable, then:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;In &lt;b&gt;File → Settings&lt;/b&gt; choose the COM port (and its device), the bit rate and fast transfer. &lt;b&gt;Connection test&lt;/b&gt; tells whether the line works.&lt;/li&gt;&lt;li&gt;Choose the &lt;b&gt;Mode&lt;/b&gt;: send the PC-8801 client (once, first), receive a disk image (floppy to D88 file), send a disk image (a disk of a D88 file to a floppy), receive ROM files, send the PC-8001 loader.&lt;/li&gt;&lt;li&gt;Fill in the output folder, the file name (.D88 is added), the disk name (receive) or disk number (send), the drive and the media, and press &lt;b&gt;Run&lt;/b&gt;. &lt;b&gt;Stop&lt;/b&gt; ends a job.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;The &lt;b&gt;...&lt;/b&gt; beside the disk name lists the disks of the file: rename, protect, delete, extract, export raw, repair, check and mend, split, merge, import a raw image, and save the files of an N88-DISK BASIC disk.&lt;/p&gt;&lt;p&gt;The log&apos;s lines can be selected and copied (Ctrl+C; right-click for Copy all).&lt;/p&gt;&lt;p&gt;The README (installed: /usr/share/doc/rudazezu2/README.md), its section &quot;The window&quot;, and the description of the command line rudazezu2-cli say more.&lt;/p&gt;</translation>
-    </message>
-    <message>
         <source>使い方</source>
         <translation>How to use</translation>
+    </message>
+    <message>
+        <source>&lt;h3&gt;使い方&lt;/h3&gt;&lt;p&gt;PC-8801 で転送用のプログラムを動かし, RS-232C ケーブルでつないでから:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;&lt;b&gt;ﾌｧｲﾙ → 設定&lt;/b&gt; で通信ポート (と使うデバイス), 通信速度, 高速転送を選びます. &lt;b&gt;接続テスト&lt;/b&gt; でつながっているかを確かめられます.&lt;/li&gt;&lt;li&gt;&lt;b&gt;動作モード&lt;/b&gt; を選びます: 88用システム送信 (最初に一度), ディスクイメージ受信 (フロッピーを D88 ファイルへ), ディスクイメージ送信 (D88 ファイルのディスクをフロッピーへ), ROMファイル受信, 80用初期ローダ送信.&lt;/li&gt;&lt;li&gt;出力フォルダ, ファイル名 (.D88 は自動で付きます), ディスク名 (受信) またはディスク番号 (送信), ドライブとメディアを入れて &lt;b&gt;実行&lt;/b&gt; を押します. &lt;b&gt;中断&lt;/b&gt; で止められます.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ディスク名の横の &lt;b&gt;...&lt;/b&gt; はファイルのディスク一覧です: 名前変更, プロテクト, 削除, 抽出, RAW出力, 修復, 検査と修正, 分割, 結合, RAWイメージの取り込み, 新規ディスクの追加ができます. N88-DISK BASIC のディスクでは ファイルの保存, 書き込み (ﾌｧｲﾙ タブへファイルをドロップ), 削除と名前変更 (右クリック) ができます.&lt;/p&gt;&lt;p&gt;ログの行は選んでコピーできます (Ctrl+C, 右クリックで すべてコピー).&lt;/p&gt;&lt;p&gt;詳しくは README (インストールしたものでは /usr/share/doc/rudazezu2/README.md) の 「The window」の節と, コマンドライン rudazezu2-cli の説明を見てください.&lt;/p&gt;</source>
+        <translation>&lt;h3&gt;How to use&lt;/h3&gt;&lt;p&gt;Run the transfer program on the PC-8801 and join the machines with an RS-232C cable, then:&lt;/p&gt;&lt;ol&gt;&lt;li&gt;In &lt;b&gt;File → Settings&lt;/b&gt; choose the COM port (and its device), the bit rate and fast transfer. &lt;b&gt;Connection test&lt;/b&gt; tells whether the line works.&lt;/li&gt;&lt;li&gt;Choose the &lt;b&gt;Mode&lt;/b&gt;: send the PC-8801 client (once, first), receive a disk image (floppy to D88 file), send a disk image (a disk of a D88 file to a floppy), receive ROM files, send the PC-8001 loader.&lt;/li&gt;&lt;li&gt;Fill in the output folder, the file name (.D88 is added), the disk name (receive) or disk number (send), the drive and the media, and press &lt;b&gt;Run&lt;/b&gt;. &lt;b&gt;Stop&lt;/b&gt; ends a job.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;The &lt;b&gt;...&lt;/b&gt; beside the disk name lists the disks of the file: rename, protect, delete, extract, export raw, repair, check and mend, split, merge, import a raw image and add a new disk. On an N88-DISK BASIC disk it saves files, writes files into it (drop them on the Files tab), deletes and renames them (right-click).&lt;/p&gt;&lt;p&gt;The log&apos;s lines can be selected and copied (Ctrl+C; right-click for Copy all).&lt;/p&gt;&lt;p&gt;The README (installed: /usr/share/doc/rudazezu2/README.md), its section &quot;The window&quot;, and the description of the command line rudazezu2-cli say more.&lt;/p&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>rz::NewDiskDialog</name>
+    <message>
+        <source>新しいディスク</source>
+        <translation>New disk</translation>
+    </message>
+    <message>
+        <source>N88-DISK BASIC のファイルシステムを作る</source>
+        <translation>Make an N88-DISK BASIC file system</translation>
+    </message>
+    <message>
+        <source>ディスク名:</source>
+        <translation>Disk name:</translation>
+    </message>
+    <message>
+        <source>メディア:</source>
+        <translation>Media:</translation>
+    </message>
+    <message>
+        <source>ｷｬﾝｾﾙ</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
