@@ -14,7 +14,9 @@
 #include "image/d88.h"
 #include "image/d88_check.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/same_file.h"
+#include "image/track_set.h"
 
 namespace rz {
 
@@ -26,10 +28,6 @@ std::string Hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%Xh", v);
   return text;
-}
-
-int TrackCountOf(uint8_t mediaByte) {
-  return (mediaByte == kMediaByte2DD || mediaByte == kMediaByte2HD) ? kTracks2DD : kTracks2D;
 }
 
 bool SizeLooksLikeDisk(uint32_t size) {
@@ -166,7 +164,7 @@ DiskPlan PlanDiskWithin(const uint8_t* disk, uint32_t bound) {
   DiskPlan plan;
   plan.sizeField = GetLe32(disk + kDiskSizeOffset);
   plan.media = disk[kDiskMediaOffset];
-  plan.trackCount = TrackCountOf(plan.media);
+  plan.trackCount = TrackCountOfMediaByte(plan.media);
   plan.bound = bound;
 
   uint8_t header[kDiskHeaderSize];
@@ -374,7 +372,7 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
   }
 }
 
-std::string TrackListText(const std::vector<int>& tracks) { return TrackRangesText(tracks); }
+std::string TrackListText(const std::vector<int>& tracks) { return TrackSet(tracks).RangesText(); }
 
 }  // namespace
 

@@ -60,7 +60,7 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
   }
 
   out.mediaCode = MediaCodeOfMediaByte(out.header.mediaType);
-  out.trackCount = (out.mediaCode & 1) ? kTracks2DD : kTracks2D;
+  out.trackCount = TrackCountOfMedia(out.mediaCode);
   out.tracks.resize(static_cast<size_t>(out.trackCount));
   for (int t = 0; t < out.trackCount; ++t) {
     TrackImage& track = out.tracks[static_cast<size_t>(t)];

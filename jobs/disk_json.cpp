@@ -57,10 +57,10 @@ nlohmann::json SectorJson(const SectorFact& s) {
 nlohmann::json DiskJson(const DiskTracks& disk, int number) {
   nlohmann::json j;
   if (number > 0) j["number"] = number;
-  const auto* raw = reinterpret_cast<const char*>(disk.header.name.data());
   // The name's Shift-JIS bytes as numbers: JSON text must be UTF-8, and a name need
   // not be valid Shift-JIS.
-  j["nameBytes"] = std::vector<uint8_t>(disk.header.name.begin(), disk.header.name.begin() + strnlen(raw, 16));
+  const std::string name = DiskNameBytes(disk.header.name.data());
+  j["nameBytes"] = std::vector<uint8_t>(name.begin(), name.end());
   j["writeProtect"] = ProtectName(disk.header.writeProtect);
   j["writeProtectByte"] = disk.header.writeProtect;
   j["mediaByte"] = disk.header.mediaType;

@@ -353,7 +353,7 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   uint8_t headerBytes[kDiskHeaderSize];
   header.Pack(headerBytes);
 
-  const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  const int tracks = TrackCountOfMedia(mediaCode);
   link.trackReads.assign(static_cast<size_t>(tracks), 0);
   ResumeJournal progress;
   progress.diskOffset = file.baseOffset;

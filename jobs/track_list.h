@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Track lists as the user writes them: track numbers and ranges of them separated by
-// commas ("0-3,37"), for choosing the tracks of a repair.
+// Track lists as the user writes them ("0-3,37", for choosing the tracks of a repair)
+// over plain vectors, and the track limit of a stored disk that `--tracks` and
+// `--from-track` check against. The forms themselves are TrackSet's.
 #pragma once
 
 #include <string>

@@ -25,9 +25,9 @@
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
 #include "image/sjis.h"
+#include "image/track_set.h"
 #include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
-#include "jobs/track_list.h"
 #include "jobs/user_text_render.h"
 #include "ui/disk_actions.h"
 #include "ui/file_dialog_look.h"
@@ -452,7 +452,7 @@ void DiskListDialog::ExportSelected() {
   const int n = SelectedNumber();
   if (n == 0) return;
   const QFileInfo in(Text(SplitPartName(HeldFileName(file_), n)));
-  const char* suffix = disk_.mediaCode == 3 ? "2HD" : disk_.mediaCode == 1 ? "2DD" : "2D";
+  const char* suffix = MediaName(disk_.mediaCode);
   bool replace = false;
   const QString out =
       AskSaveName(tr("RAWイメージの出力"), in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
@@ -672,17 +672,18 @@ void DiskListDialog::RepairSelected() {
   QInputDialog input(this);
   input.setWindowTitle(tr("ディスクの修復"));
   input.setLabelText(tr("ドライブのフロッピーから読み直すトラック (例: 0-3,37):"));
-  input.setTextValue(QString::fromStdString(TrackListText(loadedDisk_ == n ? TracksWithErrorSectors(disk_) : std::vector<int>{})));
+  input.setTextValue(
+      QString::fromStdString(TrackSet(loadedDisk_ == n ? TracksWithErrorSectors(disk_) : std::vector<int>{}).ListText()));
   for (;;) {
     if (boxes_.Show(input) != QDialog::Accepted) return;
     const std::string text = input.textValue().trimmed().toStdString();
-    std::vector<int> tracks;
+    TrackSet tracks;
     std::string bad;
     // Nothing named: the tracks with error sectors, as the job finds them.
-    const int limit = loadedDisk_ == n ? disk_.trackCount : 164;
-    if (text.empty() || ParseTrackList(text, limit, tracks, bad)) {
+    const int limit = loadedDisk_ == n ? disk_.trackCount : kTracks2DD;
+    if (text.empty() || TrackSet::Parse(text, limit, tracks, bad)) {
       repairDisk_ = n;
-      repairTracks_ = tracks;
+      repairTracks_ = tracks.tracks();
       done(kRepairRequested);
       return;
     }
