@@ -16,6 +16,7 @@
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/same_file.h"
+#include "image/sector_status.h"
 #include "image/track_set.h"
 
 namespace rz {
@@ -363,7 +364,7 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
     for (int i = 0; i < track.records; ++i) {
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
-      if (h.status != kStatusOk || h.n > 7 || h.dataSize == (128u << h.n)) continue;
+      if (StatusIsError(h.status) || h.n > 7 || h.dataSize == (128u << h.n)) continue;
       out.push_back({number, Say("トラック %s セクタ R=%s: データ長 %s バイトが N=%s (%s バイト) と合いません",
                                  Number(track.t), Number(h.r), Number(h.dataSize), Number(h.n),
                                  Number(128u << h.n))});

@@ -103,6 +103,16 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
   return true;
 }
 
+std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
+  std::vector<int> out;
+  for (const TrackImage& t : disk.tracks) {
+    const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(),
+                                 [](const SectorImage& s) { return StatusIsError(s.fact.status); });
+    if (bad) out.push_back(t.track);
+  }
+  return out;
+}
+
 std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk) {
   std::vector<TrackFact> facts;
   facts.reserve(disk.tracks.size());

@@ -39,6 +39,10 @@ SectorFact FactOfSector(const SectorHeader& header);
 // inside the disk's size; on a damaged disk returns false with `error` set (English).
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error);
 
+// The tracks holding a sector with an error status: those a repair reads again
+// unless told otherwise, as the window offers them.
+std::vector<int> TracksWithErrorSectors(const DiskTracks& disk);
+
 // Per-track facts with their map state.
 std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk);
 

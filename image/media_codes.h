@@ -28,7 +28,7 @@ extern const MediaKind kMediaKinds[3];
 // The kind of a media code; any other code (2, which a client reply may give, or
 // anything unknown) has 2D's tracks and bytes.
 const MediaKind& MediaOfCode(int mediaCode);
-bool IsMediaCode(int mediaCode);  // one of the table's codes
+bool IsMediaCode(int mediaCode);       // one of the table's codes
 const char* MediaName(int mediaCode);  // "2D", "2DD", "???", "2HD"; "???" outside the table
 int TrackCountOfMedia(int mediaCode);  // 84 or 164
 

@@ -9,6 +9,7 @@
 
 #include "image/d88.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 #include "jobs/log_bridge.h"
 
 namespace rz {
@@ -132,7 +133,7 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
       int slots = 0;
       int least = 9999;
       for (int i = 0; i < k; ++i) {
-        if (sectors[i].status != kStatusOk) continue;
+        if (StatusIsError(sectors[i].status)) continue;
         const int need = SizeOf(sectors[i].n) + f + kMixedPlanTail;
         const int s = std::max(1, (need + unit - 1) / unit);
         total += static_cast<long>(s) * unit;
@@ -168,12 +169,12 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   const uint8_t fillerR = UnusedSectorNumber(sectors, k);
 
   int realLeft = 0;
-  for (int i = 0; i < k; ++i) realLeft += sectors[i].status == kStatusOk ? 1 : 0;
+  for (int i = 0; i < k; ++i) realLeft += StatusIsError(sectors[i].status) ? 0 : 1;
 
   int ids = 0;
   for (int i = 0; i < k; ++i) {
     const TrackSector& s = sectors[i];
-    if (s.status != kStatusOk) continue;
+    if (StatusIsError(s.status)) continue;
     if (ids >= kMostIds) break;
     cursor = PutId(cursor, s.c, s.h, s.r, s.n);
     ++ids;
@@ -200,7 +201,7 @@ bool IsMixedTrack(const TrackSector* sectors, int count, int& firstOk) {
   firstOk = -1;
   bool mixed = false;
   for (int i = 0; i < count; ++i) {
-    if (sectors[i].status != kStatusOk) continue;
+    if (StatusIsError(sectors[i].status)) continue;
     if (firstOk < 0) {
       firstOk = i;
     } else if (sectors[i].n != sectors[firstOk].n) {
@@ -254,7 +255,7 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
   // Sector-write records; the end byte always keeps its place in the buffer.
   for (int i = 0; i < count; ++i) {
     const TrackSector& s = sectors[i];
-    if (s.status != kStatusOk) continue;
+    if (StatusIsError(s.status)) continue;
     const long room = kTrackPayloadSize - (cursor - payload) - 7 - 1;
     if (room < 0) break;
     const int length = static_cast<int>(std::min<long>({std::max(0, s.length), 0xFFFF, room}));
