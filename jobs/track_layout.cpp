@@ -10,6 +10,7 @@
 #include "image/d88.h"
 #include "image/media_codes.h"
 #include "image/sector_status.h"
+#include "image/track_geometry.h"
 #include "jobs/log_bridge.h"
 
 namespace rz {
@@ -25,24 +26,9 @@ constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
 
-// The bytes a sector takes on the track beyond its data and Gap3: the sync and mark
-// before its ID, the ID and its CRC, Gap2, the sync and mark before the data, and
-// the data's CRC (12+4+4+2+22+12+4+2 in MFM, 6+1+4+2+11+6+1+2 in FM).
-constexpr int kSectorOverheadMfm = 62;
-constexpr int kSectorOverheadFm = 33;
-// The uniform Gap3 has always been reckoned with one byte less per FM sector; the
-// gaps it gives stand as they are.
-constexpr int kUniformSectorOverheadFm = 32;
 // The room a sector needs beyond its data and overhead when the mixed planner fits
 // it into slots: two bytes to spare.
 constexpr int kMixedPlanTail = 2;
-// How far a sector's data ends from its slot's start beyond its size, in the mixed
-// record: a sector whose data ends further than its slot reaches gets filler IDs.
-constexpr int kDataEndMfm = 64;
-constexpr int kDataEndFm = 34;
-// The length of a mixed record's slot beyond its size and Gap3 (the MFM overhead at
-// either density).
-constexpr int kMixedSlotOverhead = 62;
 // What the mixed planner keeps free at the track's end (MFM bytes, half as many in
 // FM): a mixed track's sectors may not fill the whole revolution.
 constexpr int kMixedReserveMfm = 50;
@@ -164,7 +150,7 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   *cursor++ = kFillMixed;
   LogPrint(" (N:%d Gap3:%.2xh[Mixed])", n, static_cast<unsigned>(gap3));
 
-  const int unit = SizeOf(n) + gap3 + kMixedSlotOverhead;
+  const int unit = SizeOf(n) + gap3 + kSlotOverhead;
   const int needOffset = mfm ? kDataEndMfm : kDataEndFm;
   const uint8_t fillerR = UnusedSectorNumber(sectors, k);
 

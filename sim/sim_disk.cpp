@@ -6,16 +6,11 @@
 
 #include "image/d88.h"
 #include "image/media_codes.h"
+#include "image/track_geometry.h"
 
 namespace rz::sim {
 
 namespace {
-
-// Room a sector's data field and its gaps take beyond the data, by density, as the
-// format record plans it.
-constexpr int kSectorOverheadMfm = 64;
-constexpr int kSectorOverheadFm = 34;
-constexpr int kSlotOverhead = 62;
 
 size_t SlotDataSize(int n) { return static_cast<size_t>(128) << std::min(n, 7); }
 
@@ -285,7 +280,7 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
       // too small for its data field) runs on over the slots that follow: their ID
       // fields are overwritten, so they vanish from the track.
       if (slotUnit > 0) {
-        const size_t overhead = (head & 0x40) ? kSectorOverheadMfm : kSectorOverheadFm;
+        const size_t overhead = (head & 0x40) ? kDataEndMfm : kDataEndFm;
         // The gaps of a slot take part of the excess before the next ID is reached.
         const size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;
         const size_t last = std::min(slots.size(), at + 1 + covered);
