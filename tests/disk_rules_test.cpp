@@ -54,11 +54,12 @@ TEST(MediaByteRules, EveryByteGivesOneKindEverywhere) {
     const std::string path = WriteTempFile(BuildD88Disk(built), "media");
     const MediaAnswer want = ExpectedMedia(b);
 
-    // The command line's limit for --tracks and --from-track.
+    // The limit of --tracks and --from-track, and of the window's repair dialog.
     EXPECT_EQ(TracksOfStoredDisk(path, 1), want.tracks);
     // The reading the window's map and repair dialog, `info` and the JSON take.
     FileIO file;
     ASSERT_TRUE(file.Open(path, FileIO::ReadOnly));
+    EXPECT_EQ(TracksOfStoredDisk(file, 1), want.tracks);
     DiskTracks disk;
     std::string error;
     ASSERT_TRUE(ReadDiskTracks(file, disk, error)) << error;

@@ -28,6 +28,7 @@
 #include "image/track_set.h"
 #include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
+#include "jobs/track_list.h"
 #include "jobs/user_text_render.h"
 #include "ui/disk_actions.h"
 #include "ui/file_dialog_look.h"
@@ -680,7 +681,7 @@ void DiskListDialog::RepairSelected() {
     TrackSet tracks;
     std::string bad;
     // Nothing named: the tracks with error sectors, as the job finds them.
-    const int limit = loadedDisk_ == n ? disk_.trackCount : kTracks2DD;
+    const int limit = TracksOfStoredDisk(file_, n);
     if (text.empty() || TrackSet::Parse(text, limit, tracks, bad)) {
       repairDisk_ = n;
       repairTracks_ = tracks.tracks();
