@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "image/media_codes.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "image/d88.h"
 
 namespace rz {
@@ -34,6 +37,18 @@ const char* MediaName(int mediaCode) {
 }
 
 int TrackCountOfMedia(int mediaCode) { return MediaOfCode(mediaCode).trackCount; }
+
+int MediaCodeOfName(std::string_view name) {
+  for (const MediaKind& kind : kMediaKinds) {
+    const std::string_view known = kind.name;
+    const bool same =
+        known.size() == name.size() && std::equal(known.begin(), known.end(), name.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        });
+    if (same) return kind.code;
+  }
+  return -1;
+}
 
 int MediaCodeOfMediaByte(uint8_t mediaByte) {
   for (const MediaKind& kind : kMediaKinds)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace rz {
 
@@ -31,6 +32,8 @@ const MediaKind& MediaOfCode(int mediaCode);
 bool IsMediaCode(int mediaCode);       // one of the table's codes
 const char* MediaName(int mediaCode);  // "2D", "2DD", "???", "2HD"; "???" outside the table
 int TrackCountOfMedia(int mediaCode);  // 84 or 164
+// The code of a kind by its name, in either case ("2hd" -> 3); -1 for none.
+int MediaCodeOfName(std::string_view name);
 
 // Media code <-> a header's media byte: exactly a table byte, anything else is 2D.
 // The reading, the write-back, the checker, the track limits of both front ends and

@@ -639,12 +639,14 @@ void DiskListDialog::ImportRawImage() {
   QInputDialog media(this);
   media.setWindowTitle(tr("ベタイメージの取り込み"));
   media.setLabelText(tr("メディア:"));
-  media.setComboBoxItems({"2D", "2DD", "2HD"});
+  QStringList kinds;
+  for (const MediaKind& kind : kMediaKinds) kinds << kind.name;
+  media.setComboBoxItems(kinds);
   // The media the name says, when it says one.
-  const QString suffix = QFileInfo(raw).suffix().toUpper();
-  media.setTextValue(suffix == "2DD" || suffix == "2HD" ? suffix : "2D");
+  const int named = MediaCodeOfName(QFileInfo(raw).suffix().toStdString());
+  media.setTextValue(MediaName(named >= 0 ? named : kMedia2D));
   if (boxes_.Show(media) != QDialog::Accepted) return;
-  const int code = media.textValue() == "2HD" ? kMedia2HD : media.textValue() == "2DD" ? kMedia2DD : kMedia2D;
+  const int code = std::max(kMedia2D, MediaCodeOfName(media.textValue().toStdString()));
   QInputDialog label(this);
   label.setWindowTitle(tr("ベタイメージの取り込み"));
   label.setLabelText(tr("ディスク名:"));
