@@ -23,7 +23,7 @@ SectorFact FactOfSector(const SectorHeader& header) {
   f.r = header.r;
   f.n = header.n;
   f.status = header.status;
-  f.deleted = header.deleted != 0;
+  f.deleted = header.deleted != 0 || StatusIsDeleted(header.status);
   f.fm = (header.density & kDensityFm) != 0;
   f.dataSize = header.dataSize;
   return f;

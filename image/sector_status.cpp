@@ -11,6 +11,7 @@ namespace {
 
 constexpr SectorStatusKind kKnown[] = {
     {kStatusOk, "", "ok", nullptr, false, false},
+    {kStatusDeletedData, "deleted", "deleted-data", nullptr, false, true},
     {kStatusIdCrc, "ID CRC", "id-crc", "ID CRC", true, false},
     {kStatusDataCrc, "DATA CRC", "data-crc", "DATA CRC", true, false},
     {kStatusNoAddressMark, "no address mark", "no-address-mark", "MAM", true, false},

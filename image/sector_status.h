@@ -9,6 +9,11 @@
 
 namespace rz {
 
+// Deleted data read without error, as other writers store a sector whose data mark
+// said deleted (with the deleted mark 0x10 beside it). This program stores such a
+// sector as status 0x00 with the deleted mark, and reads either the same way.
+constexpr uint8_t kStatusDeletedData = 0x10;
+
 struct SectorStatusKind {
   uint8_t status;
   const char* name;        // the maps' and the tooltips' words ("ID CRC"); "" for none

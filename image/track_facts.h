@@ -24,7 +24,7 @@ enum class TrackState {
 struct SectorFact {
   uint8_t c = 0, h = 0, r = 0, n = 0;
   uint8_t status = 0;    // D88 status byte (image/sector_status.h)
-  bool deleted = false;
+  bool deleted = false;  // deleted data: the deleted mark, or a status that says so
   bool fm = false;       // single density
   uint16_t dataSize = 0;
 };

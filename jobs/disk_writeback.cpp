@@ -12,6 +12,7 @@
 #include "image/d88_check.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 #include "image/sjis.h"
 #include "image/track_set.h"
 #include "jobs/line_recovery.h"
@@ -43,7 +44,7 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
     f.r = s.r;
     f.n = s.n;
     f.status = s.status;
-    f.deleted = s.deleted != 0;
+    f.deleted = s.deleted != 0 || StatusIsDeleted(s.status);
     f.fm = (s.density & 0x40) == 0;
     f.dataSize = static_cast<uint16_t>(s.length);
     fact.sectors.push_back(f);

@@ -245,7 +245,8 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
     const long room = kTrackPayloadSize - (cursor - payload) - 7 - 1;
     if (room < 0) break;
     const int length = static_cast<int>(std::min<long>({std::max(0, s.length), 0xFFFF, room}));
-    *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (s.deleted != 0 ? 0x80 : 0x00));
+    const bool deleted = s.deleted != 0 || StatusIsDeleted(s.status);
+    *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (deleted ? 0x80 : 0x00));
     cursor = PutId(cursor, s.c, s.h, s.r, s.n);
     *cursor++ = static_cast<uint8_t>(length & 0xFF);
     *cursor++ = static_cast<uint8_t>(length >> 8);

@@ -6,6 +6,7 @@
 
 #include "image/d88.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 #include "image/track_geometry.h"
 
 namespace rz::sim {
@@ -64,7 +65,7 @@ ControllerStatus StatusForSector(const SimSector& s) {
     case kStatusNoAddressMark: st = {0x40, 0x00, 0x01}; break;
     default: break;
   }
-  if (s.deleted != 0) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
+  if (s.deleted != 0 || StatusIsDeleted(s.status)) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
   return st;
 }
 

@@ -78,14 +78,16 @@ TEST(MediaByteRules, EveryByteGivesOneKindEverywhere) {
   }
 }
 
-// What a sector status means. 0x00 alone is read clean; any other byte is an error.
-bool ExpectedError(uint8_t status) { return status != 0x00; }
+// What a sector status means. 0x00 is read clean, 0x10 deleted data read clean (as
+// other writers store it); any other byte is an error.
+bool ExpectedError(uint8_t status) { return status != 0x00 && status != 0x10; }
 
 TEST(SectorStatusRules, EveryStatusGivesOneVerdictEverywhere) {
   for (int value = 0; value < 256; ++value) {
     const auto st = static_cast<uint8_t>(value);
     SCOPED_TRACE(value);
     const bool error = ExpectedError(st);
+    const bool deleted = st == 0x10;
     BuiltDisk built;
     built.tracks.resize(2);
     built.tracks[0] = test::PatternTrack(0, 2, 1);
@@ -99,13 +101,14 @@ TEST(SectorStatusRules, EveryStatusGivesOneVerdictEverywhere) {
 
     // Both track maps.
     const std::vector<TrackFact> facts = TrackFactsOf(disk);
-    EXPECT_EQ(facts[0].state == TrackState::SectorErrors, error);
+    EXPECT_EQ(facts[0].state, error ? TrackState::SectorErrors : deleted ? TrackState::Deleted : TrackState::Good);
     // The JSON report of `info --json` and of a reception.
     const nlohmann::json json = DiskJson(disk, 1);
     EXPECT_EQ(json["tracks"][0]["state"] == "errors", error);
     EXPECT_EQ(std::string(ReceivedOutcome(disk.tracks[0], 1)) == "errors", error);
     EXPECT_EQ(json["tracks"][0]["sectors"][1]["statusName"] == "other",
-              st != 0x00 && st != 0xA0 && st != 0xB0 && st != 0xF0);
+              st != 0x00 && st != 0x10 && st != 0xA0 && st != 0xB0 && st != 0xF0);
+    EXPECT_EQ(json["tracks"][0]["sectors"][1]["deleted"], deleted);
     // The window's repair dialog offers the track, and the repair reads it again.
     EXPECT_EQ(TracksWithErrorSectors(disk) == std::vector<int>{0}, error);
     std::vector<ReceivedSector> received;
@@ -131,6 +134,10 @@ TEST(SectorStatusRules, EveryStatusGivesOneVerdictEverywhere) {
     const int record = 7 + 256;
     const int format = 5 + 2 * 4;
     EXPECT_EQ(length, format + (error ? 1 : 2) * record + 1);
+    // Deleted data is written with the deleted data mark (0xC2: an MFM sector write).
+    if (!error) {
+      EXPECT_EQ(payload[static_cast<size_t>(format + record)], static_cast<uint8_t>(deleted ? 0xC2 : 0x42));
+    }
   }
 }
 
