@@ -14,6 +14,7 @@
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "image/sjis.h"
+#include "image/track_set.h"
 #include "jobs/disk_json.h"
 #include "jobs/disk_writeback.h"
 #include "jobs/track_layout.h"
@@ -30,7 +31,7 @@ std::string HexByte(uint8_t b) {
 
 // "track 9" or "tracks 3, 5".
 std::string TracksText(const std::vector<int>& tracks) {
-  return (tracks.size() == 1 ? "track " : "tracks ") + TrackRangesText(tracks);
+  return (tracks.size() == 1 ? "track " : "tracks ") + TrackSet(tracks).RangesText();
 }
 
 // What a write-back would not put on the floppy as stored.
@@ -125,8 +126,7 @@ int CmdInfo(const std::vector<std::string>& args) {
                  error.c_str());
     return kExitFailed;
   }
-  const auto* raw = reinterpret_cast<const char*>(disk.header.name.data());
-  const std::string diskName = EscapeControls(SjisToUtf8(std::string(raw, strnlen(raw, 16))));
+  const std::string diskName = EscapeControls(SjisToUtf8(DiskNameBytes(disk.header.name.data())));
   std::string protect;
   switch (ProtectStateOf(disk.header.writeProtect)) {
     case ProtectState::Off: break;

@@ -15,6 +15,7 @@
 #include "image/d88.h"
 #include "image/d88_file_name.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/sjis.h"
 #include "log/text_language.h"
 

@@ -88,9 +88,7 @@ int CmdImport(const std::vector<std::string>& args) {
   if (out.empty()) return UsageError("import", "-o OUT.D88 is needed");
   const std::string media = parsed.Value("media");
   // A raw image has no media of its own to find: "auto" is no answer here.
-  static const int kCodeOfIndex[] = {-1, kMedia2D, kMedia2DD, kMedia2HD};
-  int index = 0;
-  const int code = MediaIndexOf(media, index) ? kCodeOfIndex[index] : -1;
+  const int code = MediaCodeOfName(media);
   if (code < 0) return UsageError("import", parsed.Has("media") ? "--media takes 2d, 2dd or 2hd: " + media
                                                                  : std::string("--media 2d|2dd|2hd is needed"));
   const std::string in = parsed.positional[0];

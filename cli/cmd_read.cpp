@@ -7,6 +7,7 @@
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
 #include "image/sjis.h"
+#include "image/track_set.h"
 #include "jobs/disk_batch.h"
 #include "jobs/job_files.h"
 #include "jobs/track_list.h"
@@ -63,7 +64,10 @@ int CmdRead(const std::vector<std::string>& args) {
     if (parsed.Has("tracks")) {
       const int limit = TracksOfStoredDisk(settings.imageFile, settings.repairDisk);
       std::string bad;
-      if (!ParseTrackList(parsed.Value("tracks"), limit, settings.repairTracks, bad)) {
+      TrackSet tracks;
+      const bool ok = TrackSet::Parse(parsed.Value("tracks"), limit, tracks, bad);
+      settings.repairTracks = tracks.tracks();
+      if (!ok) {
         // An empty item has nothing to show: the list itself says where it is.
         const std::string what = !bad.empty() ? bad
                                  : parsed.Value("tracks").empty()

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 #include "cli/job_launch.h"
 #include "cli/track_map_observer.h"
+#include "image/track_set.h"
 #include "jobs/disk_batch.h"
 #include "jobs/track_list.h"
 
@@ -53,8 +54,7 @@ int CmdWrite(const std::vector<std::string>& args) {
     // A set is written whole; a track to go on from belongs to one disk.
     if (parsed.Has("disks")) return UsageError("write", "--from-track goes with --disk N, not with --disks");
     const int limit = TracksOfStoredDisk(settings.imageFile, DiskNumberOf(settings));
-    if (!ParseInt(parsed.Value("from-track"), settings.fromTrack) || settings.fromTrack < 0 ||
-        settings.fromTrack >= limit)
+    if (!TrackSet::ParseTrack(parsed.Value("from-track"), limit, settings.fromTrack))
       return UsageError("write", "--from-track takes a track from 0 to " + std::to_string(limit - 1) +
                                      " of the disk's media: " + parsed.Value("from-track"));
   }

@@ -17,11 +17,11 @@ std::string Format(const char* format, int a, int b = 0, int c = 0, int d = 0) {
   return buffer;
 }
 
-// The sectors of a track that carry an error status, as "R=03 ID CRC, ...".
+// The sectors of a track whose status has a name, as "R=03 ID CRC, ...".
 std::string ErrorSectors(const TrackFact& fact) {
   std::string text;
   for (const SectorFact& s : fact.sectors) {
-    if (s.status == 0) continue;
+    if (SectorStatusName(s.status).empty()) continue;
     if (!text.empty()) text += ", ";
     text += Format("R=%02X ", s.r) + SectorStatusName(s.status);
   }

@@ -96,6 +96,11 @@ bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect);
 // The same with the name given as Shift-JIS bytes.
 bool WriteDiskLabelBytes(FileIO& file, const std::string& sjisName, bool protect);
 
+// The disk name's Shift-JIS bytes as stored in the header that starts at `header`:
+// up to the first NUL, at most 16 (the 17th byte of the field ends the name whatever
+// it holds).
+std::string DiskNameBytes(const uint8_t* header);
+
 // Clears the header bytes at and beyond the disk's first track data.
 void NormalizeHeader(uint8_t* header);
 
@@ -124,8 +129,8 @@ DiskList ListDisks(FileIO& file);
 enum class ProtectState { Off, On, Unknown };
 ProtectState ProtectStateOf(uint8_t protectByte);
 
-// Texts of the disk list: protect "" / "ON" / "???", media "2D" / "2DD" / "2HD" / "???".
+// The disk list's text of the protect byte: "" / "ON" / "???" (its media byte's is
+// MediaTypeText, image/media_codes.h).
 const char* ProtectText(uint8_t protectByte);
-const char* MediaTypeText(uint8_t mediaByte);
 
 }  // namespace rz

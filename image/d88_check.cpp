@@ -93,7 +93,7 @@ DiskCheck CheckDisk(FileIO& file) {
     return out;
   }
   out.mediaCode = MediaCodeOfMediaByte(bytes[kDiskMediaOffset]);
-  out.trackCount = (out.mediaCode & 1) ? kTracks2DD : kTracks2D;
+  out.trackCount = TrackCountOfMedia(out.mediaCode);
   const uint32_t size = GetLe32(bytes.data() + kDiskSizeOffset);
   if (size == kUnfinishedDiskMarker) {
     disk(DiskFault::Unfinished);
@@ -168,19 +168,6 @@ std::string DescribeFault(const DiskProblem& p) {
     case DiskFault::RunsIntoNextTrack: return track + "its sector records run into the next track's";
   }
   return track + "damaged";
-}
-
-std::string TrackRangesText(const std::vector<int>& tracks) {
-  std::string text;
-  for (size_t i = 0; i < tracks.size();) {
-    size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (!text.empty()) text += ", ";
-    text += std::to_string(tracks[i]);
-    if (j > i) text += "-" + std::to_string(tracks[j]);
-    i = j + 1;
-  }
-  return text;
 }
 
 }  // namespace rz

@@ -58,7 +58,4 @@ DiskCheck CheckDisk(FileIO& file);
 // the header").
 std::string DescribeFault(const DiskProblem& problem);
 
-// Track numbers as ranges: "3, 5, 84-99".
-std::string TrackRangesText(const std::vector<int>& tracks);
-
 }  // namespace rz

@@ -14,7 +14,10 @@
 #include "image/d88.h"
 #include "image/d88_check.h"
 #include "image/file_io.h"
+#include "image/media_codes.h"
 #include "image/same_file.h"
+#include "image/sector_status.h"
+#include "image/track_set.h"
 
 namespace rz {
 
@@ -26,10 +29,6 @@ std::string Hex(uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%Xh", v);
   return text;
-}
-
-int TrackCountOf(uint8_t mediaByte) {
-  return (mediaByte == kMediaByte2DD || mediaByte == kMediaByte2HD) ? kTracks2DD : kTracks2D;
 }
 
 bool SizeLooksLikeDisk(uint32_t size) {
@@ -166,7 +165,7 @@ DiskPlan PlanDiskWithin(const uint8_t* disk, uint32_t bound) {
   DiskPlan plan;
   plan.sizeField = GetLe32(disk + kDiskSizeOffset);
   plan.media = disk[kDiskMediaOffset];
-  plan.trackCount = TrackCountOf(plan.media);
+  plan.trackCount = TrackCountOfMediaByte(plan.media);
   plan.bound = bound;
 
   uint8_t header[kDiskHeaderSize];
@@ -365,7 +364,7 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
     for (int i = 0; i < track.records; ++i) {
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
-      if (h.status != kStatusOk || h.n > 7 || h.dataSize == (128u << h.n)) continue;
+      if (StatusIsError(h.status) || h.n > 7 || h.dataSize == (128u << h.n)) continue;
       out.push_back({number, Say("トラック %s セクタ R=%s: データ長 %s バイトが N=%s (%s バイト) と合いません",
                                  Number(track.t), Number(h.r), Number(h.dataSize), Number(h.n),
                                  Number(128u << h.n))});
@@ -374,7 +373,7 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
   }
 }
 
-std::string TrackListText(const std::vector<int>& tracks) { return TrackRangesText(tracks); }
+std::string TrackListText(const std::vector<int>& tracks) { return TrackSet(tracks).RangesText(); }
 
 }  // namespace
 

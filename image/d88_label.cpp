@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Patching the name and the write-protect flag of a received disk.
+// The name and the write-protect flag of a disk: the name as stored, and patching
+// both into a received disk.
 #include <cstring>
 
 #include "image/d88.h"
@@ -11,6 +12,11 @@ namespace rz {
 namespace {
 constexpr int kNameBytes = kDiskNameBytes;
 }  // namespace
+
+std::string DiskNameBytes(const uint8_t* header) {
+  const auto* name = reinterpret_cast<const char*>(header + kDiskNameOffset);
+  return std::string(name, strnlen(name, kNameBytes));
+}
 
 bool WriteDiskLabel(FileIO& file, const std::string& utf8Name, bool protect) {
   return WriteDiskLabelBytes(file, Utf8ToSjis(utf8Name), protect);

@@ -23,7 +23,7 @@ SectorFact FactOfSector(const SectorHeader& header) {
   f.r = header.r;
   f.n = header.n;
   f.status = header.status;
-  f.deleted = header.deleted != 0;
+  f.deleted = header.deleted != 0 || StatusIsDeleted(header.status);
   f.fm = (header.density & kDensityFm) != 0;
   f.dataSize = header.dataSize;
   return f;
@@ -82,7 +82,7 @@ bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::st
   }
 
   out.mediaCode = MediaCodeOfMediaByte(out.header.mediaType);
-  out.trackCount = (out.mediaCode & 1) ? kTracks2DD : kTracks2D;
+  out.trackCount = TrackCountOfMedia(out.mediaCode);
   out.tracks.resize(static_cast<size_t>(out.trackCount));
   for (int t = 0; t < out.trackCount; ++t) {
     TrackImage& track = out.tracks[static_cast<size_t>(t)];
@@ -124,6 +124,16 @@ bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::st
     }
   }
   return true;
+}
+
+std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
+  std::vector<int> out;
+  for (const TrackImage& t : disk.tracks) {
+    const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(),
+                                 [](const SectorImage& s) { return StatusIsError(s.fact.status); });
+    if (bad) out.push_back(t.track);
+  }
+  return out;
 }
 
 std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk) {

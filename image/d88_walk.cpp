@@ -3,11 +3,9 @@
 // and listing the disks for the disk list.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "image/d88.h"
 #include "image/file_io.h"
-#include "image/media_codes.h"
 
 namespace rz {
 
@@ -105,8 +103,7 @@ DiskList ListDisks(FileIO& file) {
     entry.size = size;
     // Name, protect and media lie in the first 28 bytes, all read when the size
     // field was; the rest of a short header is never shown.
-    const auto* name = reinterpret_cast<const char*>(header);
-    entry.nameBytes.assign(name, strnlen(name, 16));
+    entry.nameBytes = DiskNameBytes(header);
     entry.writeProtect = header[kDiskProtectOffset];
     entry.mediaType = header[kDiskMediaOffset];
     entry.headerComplete = got == kDiskHeaderSize;
@@ -131,16 +128,6 @@ const char* ProtectText(uint8_t protectByte) {
     case ProtectState::Unknown: break;
   }
   return "???";
-}
-
-const char* MediaTypeText(uint8_t mediaByte) {
-  // The list goes by the byte's high nibble alone: 0x1F is still a 2DD disk there.
-  switch (mediaByte >> 4) {
-    case 0: return MediaName(kMedia2D);
-    case 1: return MediaName(kMedia2DD);
-    case 2: return MediaName(kMedia2HD);
-    default: return "???";
-  }
 }
 
 }  // namespace rz

@@ -11,6 +11,7 @@
 
 #include "image/d88.h"
 #include "image/pc88_text.h"
+#include "image/sector_status.h"
 #include "image/media_codes.h"
 
 namespace rz {
@@ -36,9 +37,7 @@ std::string Hex2(unsigned v) {
   return text;
 }
 
-bool HasErrorStatus(const SectorFact& f) {
-  return f.status != kStatusOk && f.status != kDeletedMark;
-}
+bool HasErrorStatus(const SectorFact& f) { return StatusIsError(f.status); }
 
 const SectorImage* FindSector(const DiskTracks& disk, int track, int r) {
   if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 
 namespace rz {
 
@@ -46,7 +47,7 @@ UserText TrackMismatch(const TrackImage& track, const Layout& layout) {
     if (f.r < 1 || f.r > layout.sectors || seen[f.r])
       return Say("トラック %s: セクタ番号が 1〜%s の一通りではありません", t, Number(static_cast<int64_t>(layout.sectors)));
     seen[f.r] = true;
-    if (f.status != kStatusOk) return Say("トラック %s: R=%s はエラーのあるセクタです", t, r);
+    if (StatusIsError(f.status)) return Say("トラック %s: R=%s はエラーのあるセクタです", t, r);
     if (f.deleted) return Say("トラック %s: R=%s は削除マークつきのセクタです", t, r);
     if (f.dataSize != (size_t{128} << f.n))
       return Say("トラック %s: R=%s のデータの長さが %s です", t, r, Number(static_cast<int64_t>(f.dataSize)));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/sector_status.h"
+
 namespace rz {
 
 // What a track map cell shows.
@@ -14,15 +16,15 @@ enum class TrackState {
   Pending,       // not reached yet
   InTransfer,    // being read or written now
   Good,          // every sector without error
-  SectorErrors,  // at least one sector with ID CRC, data CRC or missing-mark status
+  SectorErrors,  // at least one sector with an error status (image/sector_status.h)
   Deleted,       // no errors, but deleted data present
   Unformatted,   // no sector
 };
 
 struct SectorFact {
   uint8_t c = 0, h = 0, r = 0, n = 0;
-  uint8_t status = 0;    // D88 status: 0x00, 0xA0, 0xB0, 0xF0
-  bool deleted = false;
+  uint8_t status = 0;    // D88 status byte (image/sector_status.h)
+  bool deleted = false;  // deleted data: the deleted mark, or a status that says so
   bool fm = false;       // single density
   uint16_t dataSize = 0;
 };
@@ -35,9 +37,5 @@ struct TrackFact {
 
 // The state a track's sectors give (Unformatted for none).
 TrackState ClassifyTrack(const std::vector<SectorFact>& sectors);
-
-// A sector status by the words every map uses: "ID CRC", "DATA CRC",
-// "no address mark"; "" for no error; "status XX" (hex) for a byte of no known meaning.
-std::string SectorStatusName(uint8_t status);
 
 }  // namespace rz

@@ -15,8 +15,7 @@ BatchRow RowOfDisk(const DiskTracks& disk, int number, int numberInFile, const s
                    int seconds, const std::string& file) {
   BatchRow row;
   row.number = number;
-  const char* name = reinterpret_cast<const char*>(disk.header.name.data());
-  row.nameSjis.assign(name, strnlen(name, 16));
+  row.nameSjis = DiskNameBytes(disk.header.name.data());
   row.mediaCode = disk.mediaCode;
   row.seconds = seconds;
   row.file = file;

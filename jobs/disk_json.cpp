@@ -12,16 +12,6 @@ namespace rz {
 
 namespace {
 
-const char* StatusName(uint8_t status) {
-  switch (status) {
-    case kStatusOk: return "ok";
-    case kStatusIdCrc: return "id-crc";
-    case kStatusDataCrc: return "data-crc";
-    case kStatusNoAddressMark: return "no-address-mark";
-    default: return "other";
-  }
-}
-
 const char* StateName(TrackState state) {
   switch (state) {
     case TrackState::Good: return "good";
@@ -49,7 +39,7 @@ nlohmann::json SectorJson(const SectorFact& s) {
           {"density", s.fm ? "FM" : "MFM"},
           {"deleted", s.deleted},
           {"status", s.status},
-          {"statusName", StatusName(s.status)}};
+          {"statusName", SectorStatusOf(s.status).reportName}};
 }
 
 }  // namespace
@@ -57,10 +47,10 @@ nlohmann::json SectorJson(const SectorFact& s) {
 nlohmann::json DiskJson(const DiskTracks& disk, int number) {
   nlohmann::json j;
   if (number > 0) j["number"] = number;
-  const auto* raw = reinterpret_cast<const char*>(disk.header.name.data());
   // The name's Shift-JIS bytes as numbers: JSON text must be UTF-8, and a name need
   // not be valid Shift-JIS.
-  j["nameBytes"] = std::vector<uint8_t>(disk.header.name.begin(), disk.header.name.begin() + strnlen(raw, 16));
+  const std::string name = DiskNameBytes(disk.header.name.data());
+  j["nameBytes"] = std::vector<uint8_t>(name.begin(), name.end());
   j["writeProtect"] = ProtectName(disk.header.writeProtect);
   j["writeProtectByte"] = disk.header.writeProtect;
   j["mediaByte"] = disk.header.mediaType;
@@ -90,10 +80,8 @@ nlohmann::json TransferredDiskJson(const DiskTracks& disk, int number, const std
 
 const char* ReceivedOutcome(const TrackImage& track, int reads) {
   if (track.sectors.empty()) return "unformatted";
-  for (const SectorImage& s : track.sectors) {
-    const uint8_t st = s.fact.status;
-    if (st == kStatusIdCrc || st == kStatusDataCrc || st == kStatusNoAddressMark) return "errors";
-  }
+  for (const SectorImage& s : track.sectors)
+    if (StatusIsError(s.fact.status)) return "errors";
   return reads > 1 ? "recovered" : "clean";
 }
 

@@ -12,6 +12,7 @@
 #include "image/d88_tracks.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 #include "image/sjis.h"
 #include "jobs/job_files.h"
 #include "jobs/line_recovery.h"
@@ -69,7 +70,7 @@ bool WriteHeader(FileIO& file, const uint8_t* bytes) {
 
 struct SectorRecord {
   SectorHeader header;
-  const char* errorText = nullptr;
+  const char* errorWord = nullptr;  // the verbose line's " err:" note
   bool cutShort = false;  // the reply ended inside the sector's data
 };
 
@@ -89,15 +90,15 @@ SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
     const bool idOrDataCrc = (d.st1 & kSt1Crc) != 0;
     if (idOrDataCrc && (d.st2 & kSt2DataCrc)) {
       h.status = kStatusDataCrc;  // the data is kept as read
-      rec.errorText = " err:DATA CRC";
+      rec.errorWord = SectorStatusOf(kStatusDataCrc).logName;
     } else if (idOrDataCrc) {
       h.status = kStatusIdCrc;
       h.dataSize = 0;
-      rec.errorText = " err:ID CRC";
+      rec.errorWord = SectorStatusOf(kStatusIdCrc).logName;
     } else if (d.st2 & kSt2NoAddressMark) {
       h.status = kStatusNoAddressMark;
       h.dataSize = 0;
-      rec.errorText = " err:MAM";
+      rec.errorWord = SectorStatusOf(kStatusNoAddressMark).logName;
     }
   }
   return rec;
@@ -119,7 +120,7 @@ void MarkSectorsCutShort(std::vector<SectorRecord>& records, const std::vector<S
     if (h.status == kStatusIdCrc || h.status == kStatusNoAddressMark) continue;  // no data expected
     if (dataArea + sectors[k].offset + h.dataSize < received || h.dataSize >= FullSectorSize(h.n)) continue;
     h.status = kStatusDataCrc;
-    records[k].errorText = " err:CUT SHORT";
+    records[k].errorWord = "CUT SHORT";
     records[k].cutShort = true;
   }
 }
@@ -194,7 +195,7 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
     if (verboseOn) {
       LogPrint("%s %.2x %.2x %.2x %.2x  %.2x %.4x %.4x", d.density ? "MFM" : "FM", d.c, d.h, d.r, d.n,
                d.st0, d.offset, d.length);
-      if (rec.errorText) LogPrint("%s", rec.errorText);
+      if (rec.errorWord) LogPrint("%s", (std::string(" err:") + rec.errorWord).c_str());
       LogPrint("\n");
     }
     out[k].header = rec.header;
@@ -357,7 +358,7 @@ bool ReceiveDisk(PeerLink& link, int drive, int type, FileIO& file, const Recept
   uint8_t headerBytes[kDiskHeaderSize];
   header.Pack(headerBytes);
 
-  const int tracks = (mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  const int tracks = TrackCountOfMedia(mediaCode);
   counts.trackReads.assign(static_cast<size_t>(tracks), 0);
   ResumeJournal progress;
   progress.diskOffset = file.baseOffset;

@@ -26,12 +26,6 @@ namespace rz {
 
 namespace {
 
-int MediaCodeOfByte(uint8_t mediaByte) {
-  if (mediaByte == 0x20) return kMedia2HD;
-  if (mediaByte == 0x10) return kMedia2DD;
-  return kMedia2D;
-}
-
 // The records of one track as sectors.
 std::vector<ReceivedSector> ParseTrack(const std::vector<uint8_t>& bytes) {
   std::vector<ReceivedSector> out;
@@ -167,8 +161,8 @@ bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, i
     LogPrint("ディスク %d が壊れているため修復できません.\n", number);
     return false;
   }
-  const int media = MediaCodeOfByte(stored.header.mediaType);
-  const int trackCount = media % 2 == 1 ? kTracks2DD : kTracks2D;
+  const int media = MediaCodeOfMediaByte(stored.header.mediaType);
+  const int trackCount = TrackCountOfMedia(media);
   std::vector<uint8_t> readsOf(static_cast<size_t>(trackCount), 0);
   if (trackReads) *trackReads = readsOf;
 

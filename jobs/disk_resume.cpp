@@ -47,7 +47,7 @@ bool JournalFits(const ResumeJournal& j, const JobSettings& s, FileIO& file) {
     return false;
   }
   const char* why = nullptr;
-  const int tracks = (j.mediaCode % 2 == 1) ? kTracks2DD : kTracks2D;
+  const int tracks = TrackCountOfMedia(j.mediaCode);
   uint32_t crc = 0;
   const bool entriesInside = std::all_of(j.trackTable.begin(), j.trackTable.end(), [&](uint32_t e) {
     return e == 0 || (e >= static_cast<uint32_t>(kDiskHeaderSize) && e <= j.end);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "image/file_io.h"
+#include "image/sector_status.h"
 #include "log/log_bridge.h"
 #include "jobs/stop_note.h"
 #include "link/peer_link.h"
@@ -26,7 +27,7 @@ const char* MismatchText(SectorMismatch why) {
 }
 
 SectorMismatch Compare(const SectorImage& expected, const ReceivedSector& got) {
-  if (got.header.status != kStatusOk) return SectorMismatch::ReadError;
+  if (StatusIsError(got.header.status)) return SectorMismatch::ReadError;
   if (got.header.dataSize != expected.data.size()) return SectorMismatch::Size;
   if ((got.header.deleted != 0) != expected.fact.deleted) return SectorMismatch::DeletedMark;
   if (!std::equal(expected.data.begin(), expected.data.end(), got.data.begin(), got.data.end()))
@@ -41,7 +42,7 @@ int CompareTrack(const TrackImage& image, const std::vector<ReceivedSector>& rea
   int compared = 0;
   for (const SectorImage& s : image.sectors) {
     // Sectors stored with an error status were never written as they are.
-    if (s.fact.status != kStatusOk) continue;
+    if (StatusIsError(s.fact.status)) continue;
     ++compared;
     SectorDifference d;
     d.track = image.track;

@@ -12,7 +12,9 @@
 #include "image/d88_check.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
 #include "image/sjis.h"
+#include "image/track_set.h"
 #include "jobs/line_recovery.h"
 #include "log/log_bridge.h"
 #include "jobs/no_disk_prompt.h"
@@ -27,8 +29,7 @@ namespace rz {
 namespace {
 
 std::string DiskNameForLog(const DiskHeader& header) {
-  const auto* name = reinterpret_cast<const char*>(header.name.data());
-  return EscapeControls(SjisToUtf8(std::string(name, strnlen(name, 16))));
+  return EscapeControls(SjisToUtf8(DiskNameBytes(header.name.data())));
 }
 
 // What the map shows of a track being written: the image's sectors as sent.
@@ -43,7 +44,7 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
     f.r = s.r;
     f.n = s.n;
     f.status = s.status;
-    f.deleted = s.deleted != 0;
+    f.deleted = s.deleted != 0 || StatusIsDeleted(s.status);
     f.fm = (s.density & 0x40) == 0;
     f.dataSize = static_cast<uint16_t>(s.length);
     fact.sectors.push_back(f);
@@ -104,23 +105,23 @@ void LogNotAsStored(const DiskCheck& check) {
   const auto& beyond = check.beyondMedia;
   if (!beyond.empty())
     LogPrint("%s", TrFormatCount(beyond.size(), "トラック %s はメディアのトラック数 (%d) を越えるため書き込みません.\n",
-                                 TrackRangesText(beyond).c_str(), check.trackCount)
+                                 TrackSet(beyond).RangesText().c_str(), check.trackCount)
                        .c_str());
   const auto& disagree = check.countsDisagree;
   if (!disagree.empty())
     LogPrint("%s", TrFormatCount(disagree.size(),
                                  "トラック %s はセクタ数が食い違っているため, 先頭のセクタが示す数だけ書き込みます.\n",
-                                 TrackRangesText(disagree).c_str())
+                                 TrackSet(disagree).RangesText().c_str())
                        .c_str());
   const auto& many = check.tooManySectors;
   if (!many.empty())
     LogPrint("%s", TrFormatCount(many.size(), "トラック %s はセクタが %d を越えるため, 先頭の %d セクタだけ書き込みます.\n",
-                                 TrackRangesText(many).c_str(), kMaxTrackSectors, kMaxTrackSectors)
+                                 TrackSet(many).RangesText().c_str(), kMaxTrackSectors, kMaxTrackSectors)
                        .c_str());
   const auto& cut = check.dataCut;
   if (!cut.empty())
     LogPrint("%s", TrFormatCount(cut.size(), "トラック %s はデータが %d バイトを越えるため, 越えた分は書き込みません.\n",
-                                 TrackRangesText(cut).c_str(), kTrackDataSize)
+                                 TrackSet(cut).RangesText().c_str(), kTrackDataSize)
                        .c_str());
 }
 
@@ -172,7 +173,7 @@ bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
   NormalizeHeader(rawHeader);
   const DiskHeader header = DiskHeader::Unpack(rawHeader);
   const int mediaCode = MediaCodeOfMediaByte(header.mediaType);
-  const int tracks = (mediaCode & 1) ? kTracks2DD : kTracks2D;
+  const int tracks = TrackCountOfMedia(mediaCode);
   std::vector<TrackSector> table(kMaxTrackSectors);
   std::vector<uint8_t> data(kTrackDataSize, 0);
   for (int t = 0; t < tracks; ++t) {
@@ -232,7 +233,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
     return false;
   }
 
-  const int tracks = (mediaCode & 1) ? kTracks2DD : kTracks2D;
+  const int tracks = TrackCountOfMedia(mediaCode);
   std::vector<TrackSector> table(kMaxTrackSectors);
   std::vector<uint8_t> data(kTrackDataSize, 0);
   std::vector<uint8_t> payload(kTrackPayloadSize, 0);
@@ -258,7 +259,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
     LogPrint("%s", TrFormatCount(unfit.size(),
                                  "トラック %s はセクタが 1 トラックに入りきらないため, Gap3 を %d にして書き込みます. "
                                  "後ろのセクタは読めないことがあります.\n",
-                                 TrackRangesText(unfit).c_str(), kSmallestGap3)
+                                 TrackSet(unfit).RangesText().c_str(), kSmallestGap3)
                        .c_str());
   }
 

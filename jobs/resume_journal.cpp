@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "image/media_codes.h"
+
 namespace rz {
 
 namespace {
@@ -113,7 +115,7 @@ bool ReadJournal(const std::string& path, ResumeJournal& j, std::string& why) {
   if (expect("end")) in >> j.end;
   if (expect("crc")) in >> j.crc;
   ok = ok && in && j.tracksDone >= 0 && j.tracksDone <= kMostTracks && j.diskOffset >= 0 && j.end >= 0 &&
-       (j.drive == 0 || j.drive == 1) && (j.mediaCode == 0 || j.mediaCode == 1 || j.mediaCode == 3);
+       (j.drive == 0 || j.drive == 1) && IsMediaCode(j.mediaCode);
   if (expect("table")) {
     j.trackTable.resize(static_cast<size_t>(j.tracksDone));
     for (uint32_t& e : j.trackTable) in >> e;

@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "image/d88.h"
+#include "image/media_codes.h"
+#include "image/sector_status.h"
+#include "image/track_geometry.h"
 #include "log/log_bridge.h"
 
 namespace rz {
@@ -22,6 +25,19 @@ constexpr uint8_t kFillMixed = 0x4E;
 constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
+
+// The room a sector needs beyond its data and overhead when the mixed planner fits
+// it into slots: two bytes to spare.
+constexpr int kMixedPlanTail = 2;
+// What the mixed planner keeps free at the track's end (MFM bytes, half as many in
+// FM): a mixed track's sectors may not fill the whole revolution.
+constexpr int kMixedReserveMfm = 50;
+
+// Bytes the mixed planner may fill of a track of the media at the density.
+int MixedCapacity(int mediaCode, bool mfm) {
+  const int reserve = mfm ? kMixedReserveMfm : kMixedReserveMfm / 2;
+  return TrackBytes(mediaCode, mfm) - reserve;
+}
 
 bool IsMfm(const TrackSector* sectors) { return (sectors[0].density & kFlagMfm) != 0; }
 
@@ -51,10 +67,9 @@ uint8_t UnusedSectorNumber(const TrackSector* sectors, int k) {
 int UniformGap3(const TrackSector* sectors, int k, int n, int mediaCode) {
   if (k < 1) return 0;
   const bool mfm = IsMfm(sectors);
-  const bool hd = mediaCode == 3;
   n = std::clamp(n, 0, kLargestSizeCode);
-  const int capacity = mfm ? (hd ? 10416 : 6250) : (hd ? 5208 : 3125);
-  const int overhead = mfm ? 62 : 32;
+  const int capacity = TrackBytes(mediaCode, mfm);
+  const int overhead = mfm ? kSectorOverheadMfm : kUniformSectorOverheadFm;
   const int rest = capacity - (SizeOf(n) + overhead) * k;
 
   // Reserves tried in turn; a try stands once its Gap3 reaches the given floor.
@@ -94,7 +109,7 @@ uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, i
 
 MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
   if (k < 1) return MixedPlan{};
-  const int f = IsMfm(sectors) ? 62 : 33;
+  const int f = IsMfm(sectors) ? kSectorOverheadMfm : kSectorOverheadFm;
   MixedPlan plan;
   int best = 0;
   for (int n = 0; n <= 3; ++n) {
@@ -104,8 +119,8 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
       int slots = 0;
       int least = 9999;
       for (int i = 0; i < k; ++i) {
-        if (sectors[i].status != kStatusOk) continue;
-        const int need = SizeOf(sectors[i].n) + f + 2;
+        if (StatusIsError(sectors[i].status)) continue;
+        const int need = SizeOf(sectors[i].n) + f + kMixedPlanTail;
         const int s = std::max(1, (need + unit - 1) / unit);
         total += static_cast<long>(s) * unit;
         slots += s;
@@ -135,17 +150,17 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   *cursor++ = kFillMixed;
   LogPrint(" (N:%d Gap3:%.2xh[Mixed])", n, static_cast<unsigned>(gap3));
 
-  const int unit = SizeOf(n) + gap3 + 62;
-  const int needOffset = mfm ? 64 : 34;
+  const int unit = SizeOf(n) + gap3 + kSlotOverhead;
+  const int needOffset = mfm ? kDataEndMfm : kDataEndFm;
   const uint8_t fillerR = UnusedSectorNumber(sectors, k);
 
   int realLeft = 0;
-  for (int i = 0; i < k; ++i) realLeft += sectors[i].status == kStatusOk ? 1 : 0;
+  for (int i = 0; i < k; ++i) realLeft += StatusIsError(sectors[i].status) ? 0 : 1;
 
   int ids = 0;
   for (int i = 0; i < k; ++i) {
     const TrackSector& s = sectors[i];
-    if (s.status != kStatusOk) continue;
+    if (StatusIsError(s.status)) continue;
     if (ids >= kMostIds) break;
     cursor = PutId(cursor, s.c, s.h, s.r, s.n);
     ++ids;
@@ -172,7 +187,7 @@ bool IsMixedTrack(const TrackSector* sectors, int count, int& firstOk) {
   firstOk = -1;
   bool mixed = false;
   for (int i = 0; i < count; ++i) {
-    if (sectors[i].status != kStatusOk) continue;
+    if (StatusIsError(sectors[i].status)) continue;
     if (firstOk < 0) {
       firstOk = i;
     } else if (sectors[i].n != sectors[firstOk].n) {
@@ -199,7 +214,8 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
   count = std::clamp(count, 0, kMaxTrackSectors);
   if (count == 0) {
     // One MFM slot of the media's largest size, Gap3 6, fill 0x4E, no ID.
-    const uint8_t unformatted[6] = {0x41, static_cast<uint8_t>(mediaCode == 3 ? 7 : 6), 0x01, 0x06, 0x4E, 0x00};
+    const uint8_t largest = mediaCode == kMedia2HD ? 7 : 6;
+    const uint8_t unformatted[6] = {0x41, largest, 0x01, 0x06, 0x4E, 0x00};
     std::memcpy(payload, unformatted, sizeof unformatted);
     return static_cast<int>(sizeof unformatted);
   }
@@ -213,10 +229,7 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
     const int n0 = firstOk >= 0 ? sectors[firstOk].n : sectors[0].n;
     cursor = EmitUniformFormat(cursor, sectors, count, n0, mediaCode);
   } else {
-    const bool mfm = IsMfm(sectors);
-    const bool hd = mediaCode == 3;
-    const int capacity = mfm ? (hd ? 10366 : 6200) : (hd ? 5183 : 3100);
-    MixedPlan plan = PlanMixedLayout(sectors, count, capacity);
+    MixedPlan plan = PlanMixedLayout(sectors, count, MixedCapacity(mediaCode, IsMfm(sectors)));
     if (!plan.ok) {
       LogPrint("[TOO DIFFICULT!]");
       plan.n = sectors[firstOk].n;
@@ -228,11 +241,12 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
   // Sector-write records; the end byte always keeps its place in the buffer.
   for (int i = 0; i < count; ++i) {
     const TrackSector& s = sectors[i];
-    if (s.status != kStatusOk) continue;
+    if (StatusIsError(s.status)) continue;
     const long room = kTrackPayloadSize - (cursor - payload) - 7 - 1;
     if (room < 0) break;
     const int length = static_cast<int>(std::min<long>({std::max(0, s.length), 0xFFFF, room}));
-    *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (s.deleted != 0 ? 0x80 : 0x00));
+    const bool deleted = s.deleted != 0 || StatusIsDeleted(s.status);
+    *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (deleted ? 0x80 : 0x00));
     cursor = PutId(cursor, s.c, s.h, s.r, s.n);
     *cursor++ = static_cast<uint8_t>(length & 0xFF);
     *cursor++ = static_cast<uint8_t>(length >> 8);

@@ -32,7 +32,7 @@ struct MixedPlan {
   int gap3 = 0;
 };
 
-// `mediaCode` 3 is 2HD. Each Emit appends at `cursor`, returns the new cursor and logs
+// `mediaCode` is the floppy's (image/media_codes.h). Each Emit appends at `cursor`, returns the new cursor and logs
 // its layout without a line end.
 uint8_t* EmitUniformFormat(uint8_t* cursor, const TrackSector* sectors, int k, int n, int mediaCode);
 MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity);

@@ -6,13 +6,11 @@
 #include "jobs/track_merge.h"
 
 #include "image/d88.h"
+#include "image/sector_status.h"
 
 namespace rz {
 
-bool SectorHasError(const ReceivedSector& s) {
-  const uint8_t st = s.header.status;
-  return st == kStatusIdCrc || st == kStatusDataCrc || st == kStatusNoAddressMark;
-}
+bool SectorHasError(const ReceivedSector& s) { return StatusIsError(s.header.status); }
 
 int CountBadSectors(const std::vector<ReceivedSector>& sectors) {
   int bad = 0;

@@ -6,16 +6,12 @@
 
 #include "image/d88.h"
 #include "image/media_codes.h"
+#include "image/sector_status.h"
+#include "image/track_geometry.h"
 
 namespace rz::sim {
 
 namespace {
-
-// Room a sector's data field and its gaps take beyond the data, by density, as the
-// format record plans it.
-constexpr int kSectorOverheadMfm = 64;
-constexpr int kSectorOverheadFm = 34;
-constexpr int kSlotOverhead = 62;
 
 size_t SlotDataSize(int n) { return static_cast<size_t>(128) << std::min(n, 7); }
 
@@ -69,7 +65,7 @@ ControllerStatus StatusForSector(const SimSector& s) {
     case kStatusNoAddressMark: st = {0x40, 0x00, 0x01}; break;
     default: break;
   }
-  if (s.deleted != 0) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
+  if (s.deleted != 0 || StatusIsDeleted(s.status)) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
   return st;
 }
 
@@ -285,7 +281,7 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
       // too small for its data field) runs on over the slots that follow: their ID
       // fields are overwritten, so they vanish from the track.
       if (slotUnit > 0) {
-        const size_t overhead = (head & 0x40) ? kSectorOverheadMfm : kSectorOverheadFm;
+        const size_t overhead = (head & 0x40) ? kDataEndMfm : kDataEndFm;
         // The gaps of a slot take part of the excess before the next ID is reached.
         const size_t covered = (len + overhead + slotUnit - 1) / slotUnit - 1;
         const size_t last = std::min(slots.size(), at + 1 + covered);

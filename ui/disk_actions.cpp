@@ -144,16 +144,4 @@ ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out) {
   return e;
 }
 
-std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
-  std::vector<int> out;
-  for (const TrackImage& t : disk.tracks) {
-    const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(), [](const SectorImage& s) {
-      const uint8_t st = s.fact.status;
-      return st == kStatusIdCrc || st == kStatusDataCrc || st == kStatusNoAddressMark;
-    });
-    if (bad) out.push_back(t.track);
-  }
-  return out;
-}
-
 }  // namespace rz

@@ -49,8 +49,4 @@ ToolboxError ExportHeldDisk(FileIO& file, int disk, const std::string& out, bool
 // 0 again afterwards.
 ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out);
 
-// The tracks holding a sector with an error status (ID CRC, data CRC, no address
-// mark): those a repair reads again unless told otherwise.
-std::vector<int> TracksWithErrorSectors(const DiskTracks& disk);
-
 }  // namespace rz

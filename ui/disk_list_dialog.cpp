@@ -27,6 +27,7 @@
 #include "image/pc88_text.h"
 #include "image/safe_write.h"
 #include "image/sjis.h"
+#include "image/track_set.h"
 #include "jobs/file_texts.h"
 #include "jobs/job_runner.h"
 #include "jobs/track_list.h"
@@ -469,7 +470,7 @@ void DiskListDialog::ExportSelected() {
   const int n = SelectedNumber();
   if (n == 0) return;
   const QFileInfo in(Text(SplitPartName(HeldFileName(file_), n)));
-  const char* suffix = disk_.mediaCode == 3 ? "2HD" : disk_.mediaCode == 1 ? "2DD" : "2D";
+  const char* suffix = MediaName(disk_.mediaCode);
   bool replace = false;
   const QString out =
       AskSaveName(tr("RAWイメージの出力"), in.absolutePath() + "/" + in.completeBaseName() + "." + suffix,
@@ -664,12 +665,14 @@ void DiskListDialog::ImportRawImage() {
   QInputDialog media(this);
   media.setWindowTitle(tr("ベタイメージの取り込み"));
   media.setLabelText(tr("メディア:"));
-  media.setComboBoxItems({"2D", "2DD", "2HD"});
+  QStringList kinds;
+  for (const MediaKind& kind : kMediaKinds) kinds << kind.name;
+  media.setComboBoxItems(kinds);
   // The media the name says, when it says one.
-  const QString suffix = QFileInfo(raw).suffix().toUpper();
-  media.setTextValue(suffix == "2DD" || suffix == "2HD" ? suffix : "2D");
+  const int named = MediaCodeOfName(QFileInfo(raw).suffix().toStdString());
+  media.setTextValue(MediaName(named >= 0 ? named : kMedia2D));
   if (boxes_.Show(media) != QDialog::Accepted) return;
-  const int code = media.textValue() == "2HD" ? kMedia2HD : media.textValue() == "2DD" ? kMedia2DD : kMedia2D;
+  const int code = std::max(kMedia2D, MediaCodeOfName(media.textValue().toStdString()));
   QInputDialog label(this);
   label.setWindowTitle(tr("ベタイメージの取り込み"));
   label.setLabelText(tr("ディスク名:"));
@@ -698,17 +701,18 @@ void DiskListDialog::RepairSelected() {
   QInputDialog input(this);
   input.setWindowTitle(tr("ディスクの修復"));
   input.setLabelText(tr("ドライブのフロッピーから読み直すトラック (例: 0-3,37):"));
-  input.setTextValue(QString::fromStdString(TrackListText(loadedDisk_ == n ? TracksWithErrorSectors(disk_) : std::vector<int>{})));
+  input.setTextValue(
+      QString::fromStdString(TrackSet(loadedDisk_ == n ? TracksWithErrorSectors(disk_) : std::vector<int>{}).ListText()));
   for (;;) {
     if (boxes_.Show(input) != QDialog::Accepted) return;
     const std::string text = input.textValue().trimmed().toStdString();
-    std::vector<int> tracks;
+    TrackSet tracks;
     std::string bad;
     // Nothing named: the tracks with error sectors, as the job finds them.
-    const int limit = loadedDisk_ == n ? disk_.trackCount : 164;
-    if (text.empty() || ParseTrackList(text, limit, tracks, bad)) {
+    const int limit = TracksOfStoredDisk(file_, n);
+    if (text.empty() || TrackSet::Parse(text, limit, tracks, bad)) {
       repairDisk_ = n;
-      repairTracks_ = tracks;
+      repairTracks_ = tracks.tracks();
       done(kRepairRequested);
       return;
     }

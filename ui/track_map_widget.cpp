@@ -95,8 +95,10 @@ QString TrackMapWidget::StateText(TrackState state) {
 
 QString TrackMapWidget::SectorStatusText(const SectorFact& sector) {
   QStringList parts;
-  if (sector.status != kStatusOk) parts << QString::fromStdString(SectorStatusName(sector.status));
-  if (sector.deleted) parts << "deleted";
+  const std::string word = SectorStatusName(sector.status);
+  if (!word.empty()) parts << QString::fromStdString(word);
+  // A status that itself says deleted data already names it.
+  if (sector.deleted && !StatusIsDeleted(sector.status)) parts << "deleted";
   if (sector.fm) parts << "FM";
   return parts.isEmpty() ? QString("OK") : parts.join(' ');
 }
