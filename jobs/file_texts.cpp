@@ -4,33 +4,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "image/track_set.h"
 #include "jobs/job_files.h"
 #include "log/text_language.h"
 #include "jobs/user_text_render.h"
 
 namespace rz {
-
-namespace {
-
-// Tracks in order, a run of three or more as its first and last ("1〜79").
-std::string TrackList(const std::vector<int>& tracks) {
-  std::string text;
-  for (size_t i = 0; i < tracks.size();) {
-    size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (!text.empty()) text += ", ";
-    if (j >= i + 2) {
-      text += TrFormat("%d〜%d", tracks[i], tracks[j]);
-    } else {
-      j = i;
-      text += std::to_string(tracks[i]);
-    }
-    i = j + 1;
-  }
-  return text;
-}
-
-}  // namespace
 
 std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileName) {
   const char* f = (fileName.empty() ? error.file : fileName).c_str();
@@ -53,12 +32,12 @@ std::string ToolboxErrorText(const ToolboxError& error, const std::string& fileN
       return TrFormat("%s のディスク %d が壊れています (%s).", f, error.disk, RenderLines(error.detail).c_str());
     case ToolboxFault::NotUniform:
       return TrFormat("%s のディスク %d はトラックの形式がそろっていないためベタイメージにできません (トラック %s).", f,
-                      error.disk, TrackList(error.tracks).c_str()) +
+                      error.disk, TrackSet(error.tracks).RangesText().c_str()) +
              (error.detail.empty() ? "" : "\n" + RenderLines(error.detail));
     case ToolboxFault::Unformatted:
       return TrFormat(
           "%s のディスク %d はフォーマットされていないトラックがあるためベタイメージにできません (トラック %s).", f,
-          error.disk, TrackList(error.tracks).c_str());
+          error.disk, TrackSet(error.tracks).RangesText().c_str());
     case ToolboxFault::RawSizeUnknown:
       return TrFormat("%s の大きさ (%d バイト) はこのメディアのベタイメージにありません.", f, error.count);
     case ToolboxFault::SameFile: return TrFormat("%s は読み込むファイルそのものです.", f);

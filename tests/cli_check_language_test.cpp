@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordedCase{"export_not_uniform", NotUniform(), {"export", "odd.d88", "--disk", "1", "-o", "odd.2d"},
                    "トラック 1: セクタ数 3 (ほかは 2)", "track 1: 3 sectors (the others have 2)"},
         WordedCase{"export_unformatted", BootDisk(), {"export", "odd.d88", "--disk", "1", "-o", "odd.2d"},
-                   "はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79)",
+                   "はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1-79)",
                    "some of its tracks are not formatted (tracks 1-79)"},
         WordedCase{"toolbox_small_disk", SmallSecondDisk(), {"rename", "odd.d88", "--disk", "1", "X"},
                    "ディスクの大きさ 100 バイトはヘッダより小さい",

@@ -457,14 +457,14 @@ TEST(CliToolbox, ExportOfAPartlyFormattedDisk) {
     const char* media;
     uint8_t filled;  // what the sectors after track 0 hold when written
   } cases[] = {
-      {"a boot disk", BootDisk(), {}, 1, "boot.d88 のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79).", 0, "", 0},
+      {"a boot disk", BootDisk(), {}, 1, "boot.d88 のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1-79).", 0, "", 0},
       {"the way out is said", BootDisk(), {}, 1, "--fill BYTE", 0, "", 0},
       {"a boot disk, filled", BootDisk(), {"--fill", "0xE5"}, 0, nullptr, 327680, "2d", 0xE5},
       {"filled, the byte in decimal", BootDisk(), {"--fill", "0"}, 0, nullptr, 327680, "2d", 0x00},
       {"filled, the byte as E5h", BootDisk(), {"--fill", "f6h"}, 0, nullptr, 327680, "2d", 0xF6},
       {"a 2DD boot disk, filled", BootDisk(kMediaByte2DD), {"--fill", "255"}, 0, nullptr, 655360, "2dd", 0xFF},
       {"a 2HD boot disk, filled", BootDisk(kMediaByte2HD, 8, 3), {"--fill", "0"}, 0, nullptr, 1261568, "2hd", 0x00},
-      {"two tracks inside", BuildD88Disk(gap), {}, 1, "(トラック 5, 6).", 0, "", 0},
+      {"two tracks inside", BuildD88Disk(gap), {}, 1, "(トラック 5-6).", 0, "", 0},
       {"unlike tracks are refused, filled or not", BuildD88Disk(unlike), {"--fill", "0"}, 1,
        "トラック 9: セクタ数 15 (ほかは 16)", 0, "", 0},
       {"a byte too large", BootDisk(), {"--fill", "256"}, 2, "--fill", 0, "", 0},

@@ -248,10 +248,10 @@ TEST(RawUniformity, UnformattedTracksAreNamedByTheirRuns) {
     const char* named;
   };
   const Case cases[] = {
-      {RangeOf(1, 79), "(トラック 1〜79)."},
+      {RangeOf(1, 79), "(トラック 1-79)."},
       {{5}, "(トラック 5)."},
-      {{5, 6}, "(トラック 5, 6)."},
-      {{2, 3, 4, 9, 11, 12, 13, 14}, "(トラック 2〜4, 9, 11〜14)."},
+      {{5, 6}, "(トラック 5-6)."},
+      {{2, 3, 4, 9, 11, 12, 13, 14}, "(トラック 2-4, 9, 11-14)."},
   };
   for (const Case& c : cases) {
     ToolboxError e;

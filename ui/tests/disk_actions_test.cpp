@@ -407,7 +407,7 @@ void DiskActionsTest::exportsAPartlyFormattedDisk() {
   QVERIFY(!texts.isEmpty());
   // The refusal the command line gives, with the offer of a fill.
   const QString offer = texts.takeFirst();
-  QVERIFY2(offer.contains("のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1〜79)."),
+  QVERIFY2(offer.contains("のディスク 1 はフォーマットされていないトラックがあるためベタイメージにできません (トラック 1-79)."),
            qPrintable(offer));
   QVERIFY2(offer.endsWith("\nフォーマットされていないトラックのセクタを 00h で埋めて出力しますか?"), qPrintable(offer));
   const auto asked = std::find_if(b.recorder.boxes.begin(), b.recorder.boxes.end(),
