@@ -13,6 +13,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/same_file.h"
 
@@ -74,34 +75,6 @@ struct DiskPlan {
 // The track a sector's ID names (track t is cylinder t / 2, head t mod 2).
 int NamedTrack(const SectorHeader& h) { return h.c * 2 + h.h; }
 
-// Sixteen zero bytes: the padding some programs leave behind the tracks, not a sector.
-bool IsPadding(const uint8_t* record) {
-  return std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; });
-}
-
-struct Record {
-  uint32_t at = 0;
-  uint32_t end = 0;
-  SectorHeader h;
-};
-
-// The whole records from `start` that lie before `end`, up to padding.
-std::vector<Record> RecordsIn(const uint8_t* disk, uint32_t start, uint32_t end) {
-  std::vector<Record> out;
-  uint64_t pos = start;
-  while (pos + kSectorHeaderSize <= end && !IsPadding(disk + pos)) {
-    Record r;
-    r.h = SectorHeader::Unpack(disk + pos);
-    const uint64_t next = pos + kSectorHeaderSize + r.h.dataSize;
-    if (next > end) break;
-    r.at = static_cast<uint32_t>(pos);
-    r.end = static_cast<uint32_t>(next);
-    out.push_back(r);
-    pos = next;
-  }
-  return out;
-}
-
 // A lost entry: a track of the media that the table does not lead to its records.
 bool IsLost(EntryKind kind) {
   return kind == EntryKind::Zero || kind == EntryKind::AllOnes || kind == EntryKind::PastEnd ||
@@ -118,7 +91,7 @@ bool IsLost(EntryKind kind) {
 // track.
 void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextTrack, TrackPlan* owner,
                     std::map<int, TrackPlan*>& lost, DiskPlan& plan) {
-  const std::vector<Record> records = RecordsIn(disk, start, end);
+  const std::vector<RecordPlace> records = RecordsBetween(disk, start, end);
   const size_t fit = records.size();
   const bool exact = fit > 0 && records.back().end == end;
   size_t own = 0;
@@ -131,27 +104,27 @@ void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextT
     if (exact) own = std::max<size_t>(1, std::min(announced, fit));
     else if (announced >= 1 && announced <= fit) own = announced;
     else return;  // the track's records cannot be told
-    while (exact && own < fit && NamedTrack(records[own].h) == owner->t) ++own;
+    while (exact && own < fit && NamedTrack(records[own].header) == owner->t) ++own;
     if (own > kMostSectorsPerTrack) return;
     owner->records = static_cast<int>(own);
     owner->start = start;
     owner->end = records[own - 1].end;
-    for (size_t i = 0; i < own; ++i) owner->countWrong = owner->countWrong || records[i].h.sectorCount != own;
+    for (size_t i = 0; i < own; ++i) owner->countWrong = owner->countWrong || records[i].header.sectorCount != own;
     plan.tracksEnd = std::max(plan.tracksEnd, owner->end);
   }
   size_t i = own;
   while (i < fit) {
-    const int u = NamedTrack(records[i].h);
+    const int u = NamedTrack(records[i].header);
     const auto found = lost.find(u);
     if (found == lost.end() || u <= last || (nextTrack >= 0 && u >= nextTrack)) break;
     size_t j = i;
-    while (j < fit && j - i < kMostSectorsPerTrack && NamedTrack(records[j].h) == u) ++j;
+    while (j < fit && j - i < kMostSectorsPerTrack && NamedTrack(records[j].header) == u) ++j;
     TrackPlan& track = *found->second;
     track.restored = true;
     track.records = static_cast<int>(j - i);
     track.start = records[i].at;
     track.end = records[j - 1].end;
-    for (size_t k = i; k < j; ++k) track.countWrong = track.countWrong || records[k].h.sectorCount != j - i;
+    for (size_t k = i; k < j; ++k) track.countWrong = track.countWrong || records[k].header.sectorCount != j - i;
     plan.tracksEnd = std::max(plan.tracksEnd, track.end);
     lost.erase(found);
     last = u;
@@ -365,10 +338,11 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
     for (int i = 0; i < track.records; ++i) {
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
-      if (h.status != kStatusOk || h.n > 7 || h.dataSize == (128u << h.n)) continue;
+      // Size codes above 7 are left alone: no floppy of the PC-8801 holds one.
+      if (h.status != kStatusOk || h.n > 7 || h.dataSize == SectorSizeOfN(h.n)) continue;
       out.push_back({number, Say("トラック %s セクタ R=%s: データ長 %s バイトが N=%s (%s バイト) と合いません",
                                  Number(track.t), Number(h.r), Number(h.dataSize), Number(h.n),
-                                 Number(128u << h.n))});
+                                 Number(SectorSizeOfN(h.n)))});
       break;  // one line a track is enough
     }
   }

@@ -16,19 +16,6 @@ std::string TrackError(int t, const char* what) { return "track " + std::to_stri
 
 }  // namespace
 
-SectorFact FactOfSector(const SectorHeader& header) {
-  SectorFact f;
-  f.c = header.c;
-  f.h = header.h;
-  f.r = header.r;
-  f.n = header.n;
-  f.status = header.status;
-  f.deleted = header.deleted != 0;
-  f.fm = (header.density & kDensityFm) != 0;
-  f.dataSize = header.dataSize;
-  return f;
-}
-
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
   out = DiskTracks{};
   uint8_t raw[kDiskHeaderSize] = {};
@@ -72,33 +59,18 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
       error = TrackError(t, "the track table points outside the disk");
       return false;
     }
-    size_t pos = entry;
-    int count = 1;
-    for (int i = 0; i < count; ++i) {
-      if (pos + kSectorHeaderSize > size) {
+    const TrackRecords walked = WalkTrackRecords(bytes.data(), size, entry, size, false);
+    switch (walked.walk) {
+      case TrackWalk::Records: break;
+      case TrackWalk::NoSector:
+      case TrackWalk::CountNotPossible: error = TrackError(t, "the sector count is not possible"); return false;
+      case TrackWalk::PastEnd:
+      case TrackWalk::IntoNextTrack:
         error = TrackError(t, "a sector record runs past the end of the disk");
         return false;
-      }
-      const SectorHeader h = SectorHeader::Unpack(bytes.data() + pos);
-      if (i == 0) {
-        count = h.sectorCount;
-        if (count < 1 || count > kMostSectorsPerTrack) {
-          error = TrackError(t, "the sector count is not possible");
-          return false;
-        }
-      }
-      pos += kSectorHeaderSize;
-      if (pos + h.dataSize > size) {
-        error = TrackError(t, "sector data runs past the end of the disk");
-        return false;
-      }
-      SectorImage s;
-      s.fact = FactOfSector(h);
-      s.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(pos + h.dataSize));
-      pos += h.dataSize;
-      track.sectors.push_back(std::move(s));
+      case TrackWalk::DataPastEnd: error = TrackError(t, "sector data runs past the end of the disk"); return false;
     }
+    track.sectors = SectorsAt(bytes.data(), walked.records);
   }
   return true;
 }
@@ -109,7 +81,7 @@ std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk) {
   for (const TrackImage& t : disk.tracks) {
     TrackFact f;
     f.track = t.track;
-    for (const SectorImage& s : t.sectors) f.sectors.push_back(s.fact);
+    for (const D88Sector& s : t.sectors) f.sectors.push_back(FactOfSector(s));
     f.state = ClassifyTrack(f.sectors);
     facts.push_back(std::move(f));
   }

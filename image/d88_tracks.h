@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "image/media_codes.h"
 #include "image/track_facts.h"
 
@@ -15,14 +16,9 @@ namespace rz {
 
 class FileIO;
 
-struct SectorImage {
-  SectorFact fact;
-  std::vector<uint8_t> data;  // as stored (dataSize bytes)
-};
-
 struct TrackImage {
   int track = 0;
-  std::vector<SectorImage> sectors;  // empty: unformatted
+  std::vector<D88Sector> sectors;  // empty: unformatted
 };
 
 struct DiskTracks {
@@ -31,9 +27,6 @@ struct DiskTracks {
   int trackCount = 0;  // 84 or 164
   std::vector<TrackImage> tracks;  // trackCount entries
 };
-
-// The facts of a sector record as a track map shows them.
-SectorFact FactOfSector(const SectorHeader& header);
 
 // Reads every track of the disk at the file's base offset. Records are read only
 // inside the disk's size; on a damaged disk returns false with `error` set (English).

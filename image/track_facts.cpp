@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 
 namespace rz {
 
@@ -22,6 +23,19 @@ constexpr StatusName kStatusNames[] = {
 };
 
 }  // namespace
+
+SectorFact FactOfSector(const D88Sector& sector) {
+  SectorFact f;
+  f.c = sector.c;
+  f.h = sector.h;
+  f.r = sector.r;
+  f.n = sector.n;
+  f.status = sector.status;
+  f.deleted = sector.Deleted();
+  f.fm = sector.Fm();
+  f.dataSize = static_cast<uint16_t>(sector.data.size());
+  return f;
+}
 
 TrackState ClassifyTrack(const std::vector<SectorFact>& sectors) {
   if (sectors.empty()) return TrackState::Unformatted;

@@ -90,8 +90,8 @@ nlohmann::json TransferredDiskJson(const DiskTracks& disk, int number, const std
 
 const char* ReceivedOutcome(const TrackImage& track, int reads) {
   if (track.sectors.empty()) return "unformatted";
-  for (const SectorImage& s : track.sectors) {
-    const uint8_t st = s.fact.status;
+  for (const D88Sector& s : track.sectors) {
+    const uint8_t st = s.status;
     if (st == kStatusIdCrc || st == kStatusDataCrc || st == kStatusNoAddressMark) return "errors";
   }
   return reads > 1 ? "recovered" : "clean";

@@ -10,6 +10,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/sjis.h"
@@ -44,7 +45,7 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
     f.n = s.n;
     f.status = s.status;
     f.deleted = s.deleted != 0;
-    f.fm = (s.density & 0x40) == 0;
+    f.fm = (s.density & kLineDensityMfm) == 0;
     f.dataSize = static_cast<uint16_t>(s.length);
     fact.sectors.push_back(f);
   }
@@ -151,7 +152,7 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     // Only the density bit is kept: the records' first bytes OR this flag in, and any
     // other bit of a stray density byte would change their kind (the low two bits)
     // or mark a sector deleted (0x80).
-    s.density = static_cast<uint8_t>((h.density ^ 0x40) & 0x40);
+    s.density = static_cast<uint8_t>(FlipDensityBit(h.density) & kLineDensityMfm);
     s.status = h.status;
     s.deleted = h.deleted;
     s.data = cursor;

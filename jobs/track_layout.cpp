@@ -8,24 +8,23 @@
 #include <cstring>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "jobs/log_bridge.h"
 
 namespace rz {
 
 namespace {
 
-constexpr uint8_t kFlagMfm = 0x40;
+constexpr uint8_t kFlagMfm = kLineDensityMfm;
 constexpr uint8_t kFillUniform = 0x00;
 constexpr uint8_t kFillMixed = 0x4E;
-// Largest size code the slot arithmetic takes, and that a uniform track's slots are
-// formatted with; larger codes are no real sector and would overflow it.
+// Largest size code that a uniform track's slots are formatted with (SectorSizeOfN
+// takes no larger one either); larger codes are no real sector.
 constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
 
 bool IsMfm(const TrackSector* sectors) { return (sectors[0].density & kFlagMfm) != 0; }
-
-int SizeOf(int n) { return 128 << std::clamp(n, 0, kLargestSizeCode); }
 
 uint8_t* PutId(uint8_t* cursor, uint8_t c, uint8_t h, uint8_t r, uint8_t n) {
   cursor[0] = c;
@@ -55,7 +54,7 @@ int UniformGap3(const TrackSector* sectors, int k, int n, int mediaCode) {
   n = std::clamp(n, 0, kLargestSizeCode);
   const int capacity = mfm ? (hd ? 10416 : 6250) : (hd ? 5208 : 3125);
   const int overhead = mfm ? 62 : 32;
-  const int rest = capacity - (SizeOf(n) + overhead) * k;
+  const int rest = capacity - (SectorSizeOfN(n) + overhead) * k;
 
   // Reserves tried in turn; a try stands once its Gap3 reaches the given floor.
   int gap3;
@@ -99,13 +98,13 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
   int best = 0;
   for (int n = 0; n <= 3; ++n) {
     for (int gap3 = kSmallestGap3; gap3 <= 255; ++gap3) {
-      const int unit = SizeOf(n) + f + gap3;
+      const int unit = SectorSizeOfN(n) + f + gap3;
       long total = 0;
       int slots = 0;
       int least = 9999;
       for (int i = 0; i < k; ++i) {
         if (sectors[i].status != kStatusOk) continue;
-        const int need = SizeOf(sectors[i].n) + f + 2;
+        const int need = SectorSizeOfN(sectors[i].n) + f + 2;
         const int s = std::max(1, (need + unit - 1) / unit);
         total += static_cast<long>(s) * unit;
         slots += s;
@@ -135,7 +134,7 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   *cursor++ = kFillMixed;
   LogPrint(" (N:%d Gap3:%.2xh[Mixed])", n, static_cast<unsigned>(gap3));
 
-  const int unit = SizeOf(n) + gap3 + 62;
+  const int unit = SectorSizeOfN(n) + gap3 + 62;
   const int needOffset = mfm ? 64 : 34;
   const uint8_t fillerR = UnusedSectorNumber(sectors, k);
 
@@ -153,7 +152,7 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
     if (i == k - 1) continue;
     // Further slots that the sector's data runs into get filler IDs; the room of the
     // real sectors still to come is kept when the ID count would overflow.
-    int d = unit - SizeOf(s.n) - needOffset;
+    int d = unit - SectorSizeOfN(s.n) - needOffset;
     while (d < 0 && ids + realLeft < kMostIds) {
       d += unit;
       cursor = PutId(cursor, s.c, s.h, fillerR, static_cast<uint8_t>(n));

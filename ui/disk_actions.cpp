@@ -117,8 +117,8 @@ ToolboxError ReadHeldDisk(FileIO& file, int disk, DiskTracks& out) {
 std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
   std::vector<int> out;
   for (const TrackImage& t : disk.tracks) {
-    const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(), [](const SectorImage& s) {
-      const uint8_t st = s.fact.status;
+    const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(), [](const D88Sector& s) {
+      const uint8_t st = s.status;
       return st == kStatusIdCrc || st == kStatusDataCrc || st == kStatusNoAddressMark;
     });
     if (bad) out.push_back(t.track);
