@@ -65,7 +65,7 @@ struct DiskPlan {
   bool sizeFits = false;    // the size field is where the disk ends
   int trackCount = 0;
   uint8_t media = 0;
-  uint32_t tracksEnd = 0;   // the end of the last track's records; 688 when there is none
+  uint32_t tracksEnd = 0;   // the end of the last track's records (or of its zero slack, up to a size field that fits); 688 when there is none
   std::vector<TrackPlan> tracks;  // every nonzero entry and every restored track, by track
   std::vector<std::pair<int, int>> shared;  // tracks whose entries are the same
   // Whole records behind a track's own that belong to no track: (track, how many).
@@ -93,7 +93,9 @@ void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextT
                     std::map<int, TrackPlan*>& lost, DiskPlan& plan) {
   const std::vector<RecordPlace> records = RecordsBetween(disk, start, end);
   const size_t fit = records.size();
-  const bool exact = fit > 0 && records.back().end == end;
+  // Records followed by zeros up to the next track fill the stretch as well: the
+  // zeros are slack.
+  const bool exact = RecordsFillRoom(disk, records, end, end);
   size_t own = 0;
   int last = -1;
   if (owner != nullptr) {
@@ -233,15 +235,20 @@ bool EntryBehindSize(const uint8_t* disk, uint32_t size, int64_t available) {
 }
 
 // The size field is where the disk ends when a disk or the end of the file follows
-// there, or when the tracks end exactly there and no track lies behind it (what
-// follows is then bytes left over, zeros as much as anything else).
+// there, or when the tracks end there (their zero slack counted) and no track lies
+// behind it (what follows is then bytes left over, zeros as much as anything else).
 DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, int64_t fileLength, int64_t offset) {
   const uint32_t size = GetLe32(disk + kDiskSizeOffset);
   if (size <= available) {
     DiskPlan plan = PlanDiskWithin(disk, size);
-    if (DiskCanStartAt(file, fileLength, offset + size) ||
-        (plan.tracksEnd == size && !EntryBehindSize(disk, size, available))) {
+    // Zero bytes from the last track's records up to the size field: the slack of a
+    // writer that gives every track a room of its own, the last one's running to
+    // the disk's end.
+    const bool slackToSize = OnlyZeros(disk, plan.tracksEnd, size);
+    if (DiskCanStartAt(file, fileLength, offset + size) || (slackToSize && !EntryBehindSize(disk, size, available))) {
       plan.sizeFits = true;
+      // The last track's room ends at the disk's end.
+      if (slackToSize) plan.tracksEnd = size;
       return plan;
     }
   }

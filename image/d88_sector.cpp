@@ -119,10 +119,22 @@ std::vector<RecordPlace> RecordsBetween(const uint8_t* disk, uint32_t start, uin
   return out;
 }
 
+bool OnlyZeros(const uint8_t* disk, uint32_t from, uint32_t to) {
+  return from <= to && std::all_of(disk + from, disk + to, [](uint8_t b) { return b == 0; });
+}
+
+bool RecordsFillRoom(const uint8_t* disk, const std::vector<RecordPlace>& records, uint32_t roomEnd,
+                     uint32_t readable) {
+  if (records.empty()) return false;
+  const uint32_t last = records.back().end;
+  // Past the bytes that are there, nothing can be told to be zeros.
+  return last == roomEnd || (roomEnd <= readable && OnlyZeros(disk, last, roomEnd));
+}
+
 std::vector<RecordPlace> RecordsBehind(const uint8_t* disk, uint32_t recordsEnd, uint32_t regionEnd,
                                        uint32_t readable) {
   std::vector<RecordPlace> behind = RecordsBetween(disk, recordsEnd, regionEnd, readable);
-  if (behind.empty() || behind.back().end != regionEnd) behind.clear();
+  if (!RecordsFillRoom(disk, behind, regionEnd, readable)) behind.clear();
   return behind;
 }
 

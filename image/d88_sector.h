@@ -92,9 +92,17 @@ inline std::vector<RecordPlace> RecordsBetween(const uint8_t* disk, uint32_t sta
   return RecordsBetween(disk, start, limit, limit);
 }
 
+// Only zero bytes in [from, to): slack that a writer giving every track a room of
+// a fixed size leaves behind the records.
+bool OnlyZeros(const uint8_t* disk, uint32_t from, uint32_t to);
+
+// Whole records fill a room when they reach its end, or only zeros follow them there.
+bool RecordsFillRoom(const uint8_t* disk, const std::vector<RecordPlace>& records, uint32_t roomEnd,
+                     uint32_t readable);
+
 // The records behind a track's announced ones that the count leaves out: whole
-// records from `recordsEnd` that fill the room exactly up to `regionEnd`. Anything
-// else there (zeros, or bytes that end no record at `regionEnd`) is slack: none.
+// records from `recordsEnd` that fill the room up to `regionEnd` (RecordsFillRoom).
+// Anything else there (zeros alone, or bytes that end no record) is slack: none.
 std::vector<RecordPlace> RecordsBehind(const uint8_t* disk, uint32_t recordsEnd, uint32_t regionEnd,
                                        uint32_t readable);
 
