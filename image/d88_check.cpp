@@ -32,7 +32,7 @@ void CheckTrack(const std::vector<uint8_t>& disk, uint32_t size, uint32_t end, i
   const TrackRecords walked = WalkTrackRecords(disk.data(), end, entry, regionEnd, regionEnd < size);
   switch (walked.walk) {
     case TrackWalk::Records: break;
-    case TrackWalk::NoSector:
+    case TrackWalk::NoSector: return;  // unformatted: what lies in its room is slack
     case TrackWalk::CountNotPossible: return fault(DiskFault::SectorCountNotPossible, walked.announced);
     case TrackWalk::PastEnd:
     case TrackWalk::DataPastEnd: return fault(DiskFault::RecordPastDiskEnd);

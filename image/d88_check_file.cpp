@@ -52,7 +52,8 @@ struct TrackPlan {
   uint32_t entry = 0;     // as the table holds it
   EntryKind kind = EntryKind::Track;
   int announced = 0;      // the first record's count
-  int records = 0;        // the records the track holds; 0: none can be told
+  int records = 0;        // the records the track holds; 0: none can be told, or none (`empty`)
+  bool empty = false;     // its first record is zero bytes: an unformatted track
   bool countWrong = false;
   bool restored = false;  // a lost entry whose records were found in place
   uint32_t start = 0;     // where its records start (disk-relative)
@@ -100,6 +101,11 @@ void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextT
   int last = -1;
   if (owner != nullptr) {
     last = owner->t;
+    if (static_cast<uint64_t>(start) + kSectorHeaderSize <= end && AnnouncesNoSector(disk + start)) {
+      owner->empty = true;  // what lies in its room is slack
+      owner->start = owner->end = start;
+      return;
+    }
     if (static_cast<uint64_t>(start) + kSectorHeaderSize <= end)
       owner->announced = SectorHeader::Unpack(disk + start).sectorCount;
     const size_t announced = static_cast<size_t>(owner->announced);
@@ -457,6 +463,7 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
         case EntryKind::Track: break;
       }
     }
+    if (track.empty) continue;  // unformatted: its entry becomes 0
     if (track.records == 0) {
       why = Say("ディスク %s のトラック %s はセクタの並びを読み取れません", Number(number), Number(track.t));
       return false;

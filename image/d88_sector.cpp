@@ -69,11 +69,11 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
     return out;
   }
   out.announced = SectorHeader::Unpack(disk + pos).sectorCount;
-  if (out.announced == 0) {
+  if (AnnouncesNoSector(disk + pos)) {
     out.walk = TrackWalk::NoSector;
     return out;
   }
-  if (out.announced > kMostSectorsPerTrack) {
+  if (out.announced == 0 || out.announced > kMostSectorsPerTrack) {
     out.walk = TrackWalk::CountNotPossible;
     return out;
   }
@@ -101,6 +101,8 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
 bool IsZeroRecord(const uint8_t* record) {
   return std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; });
 }
+
+bool AnnouncesNoSector(const uint8_t* firstRecord) { return IsZeroRecord(firstRecord); }
 
 std::vector<RecordPlace> RecordsBetween(const uint8_t* disk, uint32_t start, uint32_t limit, uint32_t readable) {
   std::vector<RecordPlace> out;

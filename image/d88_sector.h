@@ -58,8 +58,8 @@ struct RecordPlace {
 // How the walk of a track's announced records ended.
 enum class TrackWalk {
   Records,           // every announced record lies whole inside the bounds
-  NoSector,          // the first record announces 0 sectors: the track is unformatted
-  CountNotPossible,  // the first record's count is above kMostSectorsPerTrack
+  NoSector,          // the first record is zero bytes (it announces 0 sectors): the track is unformatted
+  CountNotPossible,  // the first record's count is above kMostSectorsPerTrack, or 0 on a record that is there
   PastEnd,           // a record's header runs past `end`
   DataPastEnd,       // a record's data runs past `end`
   IntoNextTrack,     // a record or its data runs past `regionEnd` while a track follows
@@ -84,6 +84,11 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
 // Sixteen zero bytes: the padding or slack some programs leave behind a track's
 // records, never a sector.
 bool IsZeroRecord(const uint8_t* record);
+
+// A track whose first record is zero bytes holds no sector: some programs point the
+// tracks past the last formatted one at zeros. A record that carries an ID or data
+// and announces 0 sectors is no such track: its count is damage.
+bool AnnouncesNoSector(const uint8_t* firstRecord);
 
 // The whole records from `start` that end by `limit`, up to a zero record; a
 // record's header is read only where it lies before `readable` (the bytes there).

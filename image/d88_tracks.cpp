@@ -61,8 +61,8 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     }
     const TrackRecords walked = WalkTrackRecords(bytes.data(), size, entry, size, false);
     switch (walked.walk) {
-      case TrackWalk::Records: break;
-      case TrackWalk::NoSector:
+      case TrackWalk::Records:
+      case TrackWalk::NoSector: break;  // no records: unformatted
       case TrackWalk::CountNotPossible: error = TrackError(t, "the sector count is not possible"); return false;
       case TrackWalk::PastEnd:
       case TrackWalk::IntoNextTrack:

@@ -137,6 +137,8 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     uint8_t raw[kSectorHeaderSize];
     if (file.Read(raw, kSectorHeaderSize) != kSectorHeaderSize) return -1;
     const SectorHeader h = SectorHeader::Unpack(raw);
+    // A first record of zero bytes holds no sector: the track is unformatted.
+    if (count == 0 && AnnouncesNoSector(raw)) return 0;
     // The first record's count is the track's, as the disk check takes it: records
     // that disagree with it cannot lead the reading past what was checked.
     if (count == 0) announced = h.sectorCount;
@@ -318,6 +320,8 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
         if (t > options.fromTrack) LogResumableFrom(t, options);
         return false;
       }
+    }
+    if (count > 0) {
       LogPrint(" %2d sectors", count);
     } else {
       LogPrint(" unformatted");

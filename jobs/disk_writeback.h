@@ -32,7 +32,8 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
 // Reads the records of the track whose first record is at disk-relative `entry`
 // into `table` (room for kMaxTrackSectors) and their data into `data` (room for
 // kTrackDataSize bytes): at most 64 sectors, data cut at 12288 bytes in all.
-// Returns the number of sectors, or -1 when the file ends inside a record.
+// Returns the number of sectors (0 for a first record of zero bytes: no sector), or
+// -1 when the file ends inside a record.
 int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data);
 
 // The tracks of the disk at the file's base offset whose sectors do not fit the
