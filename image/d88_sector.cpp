@@ -77,6 +77,18 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
     out.walk = TrackWalk::CountNotPossible;
     return out;
   }
+  const TrackRecords walked = WalkRecords(disk, end, entry, out.announced, regionEnd, trackFollows);
+  out.walk = walked.walk;
+  out.records = walked.records;
+  out.recordsEnd = walked.recordsEnd;
+  return out;
+}
+
+TrackRecords WalkRecords(const uint8_t* disk, uint32_t end, uint32_t entry, int count, uint32_t regionEnd,
+                         bool trackFollows) {
+  TrackRecords out;
+  out.recordsEnd = entry;
+  uint64_t pos = entry;
   // A record that reaches into the next track is named so first.
   auto beyond = [&](uint64_t at, TrackWalk pastEnd) {
     if (trackFollows && at > regionEnd) out.walk = TrackWalk::IntoNextTrack;
@@ -84,7 +96,7 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
     else return false;
     return true;
   };
-  for (int i = 0; i < out.announced; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (beyond(pos + kSectorHeaderSize, TrackWalk::PastEnd)) return out;
     RecordPlace record;
     record.at = static_cast<uint32_t>(pos);

@@ -81,6 +81,11 @@ struct TrackRecords {
 TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry, uint32_t regionEnd,
                               bool trackFollows);
 
+// The walk of WalkTrackRecords once it knows how many records to read: `count`
+// records from `entry`, no record asked for its count (`announced` is left 0).
+TrackRecords WalkRecords(const uint8_t* disk, uint32_t end, uint32_t entry, int count, uint32_t regionEnd,
+                         bool trackFollows);
+
 // Sixteen zero bytes: the padding or slack some programs leave behind a track's
 // records, never a sector.
 bool IsZeroRecord(const uint8_t* record);
