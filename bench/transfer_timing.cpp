@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
   double load[3] = {};
   if (getloadavg(load, 3) < 0) load[0] = load[1] = load[2] = -1;
   std::printf("rate %d bit/s, 2HD %d x %d, contents %s, load average %.2f %.2f %.2f\n\n", setup.rate,
-              setup.hdSectors, 128 << setup.hdN,
+              setup.hdSectors, rz::SectorSizeOfN(setup.hdN),
               setup.contents == Contents::Mixed ? "mixed" : setup.contents == Contents::Random ? "random" : "empty",
               load[0], load[1], load[2]);
   PrintHeader();
