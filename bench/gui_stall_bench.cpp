@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "sim/virtual_client.h"
 #include "ui/ids.h"
 #include "ui/main_window.h"
@@ -41,19 +42,16 @@ std::vector<uint8_t> Make2hdDisk() {
   for (int t = 0; t < 164; ++t) {
     const uint32_t at = static_cast<uint32_t>(d.size());
     rz::PutLe32(&d[rz::kTrackTableOffset + 4 * t], at);
+    std::vector<rz::D88Sector> sectors(26);
     for (int r = 1; r <= 26; ++r) {
-      uint8_t h[16] = {};
-      rz::SectorHeader s;
+      rz::D88Sector& s = sectors[static_cast<size_t>(r - 1)];
       s.c = static_cast<uint8_t>(t / 2);
       s.h = static_cast<uint8_t>(t % 2);
       s.r = static_cast<uint8_t>(r);
       s.n = 1;
-      s.sectorCount = 26;
-      s.dataSize = 256;
-      s.Pack(h);
-      d.insert(d.end(), h, h + 16);
-      for (int i = 0; i < 256; ++i) d.push_back(static_cast<uint8_t>((t * 7 + r * 13 + i) & 0xFF));
+      for (int i = 0; i < 256; ++i) s.data.push_back(static_cast<uint8_t>((t * 7 + r * 13 + i) & 0xFF));
     }
+    rz::AppendTrackRecords(d, sectors);
   }
   rz::PutLe32(&d[rz::kDiskSizeOffset], static_cast<uint32_t>(d.size()));
   return d;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "jobs/disk_reception.h"
 #include "jobs/disk_writeback.h"
@@ -108,23 +109,19 @@ std::vector<uint8_t> MakeDisk(uint8_t mediaByte, int tracks, int sectors, int n,
   std::memcpy(d.data(), "BENCH", 5);
   d[rz::kDiskMediaOffset] = mediaByte;
   Random rnd{0x2D2DBEEFu};
-  const int size = 128 << n;
+  const int size = rz::SectorSizeOfN(n);
   for (int t = 0; t < tracks; ++t) {
     rz::PutLe32(&d[rz::kTrackTableOffset + 4 * static_cast<size_t>(t)], static_cast<uint32_t>(d.size()));
+    std::vector<rz::D88Sector> track(static_cast<size_t>(sectors));
     for (int r = 1; r <= sectors; ++r) {
-      rz::SectorHeader s;
+      rz::D88Sector& s = track[static_cast<size_t>(r - 1)];
       s.c = static_cast<uint8_t>(t / 2);
       s.h = static_cast<uint8_t>(t % 2);
       s.r = static_cast<uint8_t>(r);
       s.n = static_cast<uint8_t>(n);
-      s.sectorCount = static_cast<uint16_t>(sectors);
-      s.density = rz::kDensityMfm;
-      s.dataSize = static_cast<uint16_t>(size);
-      uint8_t h[rz::kSectorHeaderSize];
-      s.Pack(h);
-      d.insert(d.end(), h, h + rz::kSectorHeaderSize);
-      FillSector(d, size, contents, rnd);
+      FillSector(s.data, size, contents, rnd);
     }
+    rz::AppendTrackRecords(d, track);
   }
   rz::PutLe32(&d[rz::kDiskSizeOffset], static_cast<uint32_t>(d.size()));
   return d;
@@ -323,7 +320,7 @@ int main(int argc, char** argv) {
   double load[3] = {};
   if (getloadavg(load, 3) < 0) load[0] = load[1] = load[2] = -1;
   std::printf("rate %d bit/s, 2HD %d x %d, contents %s, load average %.2f %.2f %.2f\n\n", setup.rate,
-              setup.hdSectors, 128 << setup.hdN,
+              setup.hdSectors, rz::SectorSizeOfN(setup.hdN),
               setup.contents == Contents::Mixed ? "mixed" : setup.contents == Contents::Random ? "random" : "empty",
               load[0], load[1], load[2]);
   PrintHeader();

@@ -97,7 +97,7 @@ void CheckTrackRecords(rz::FileIO& file, const uint8_t* header) {
     if (entry == 0) continue;
     const int count = rz::ReadTrackSectors(file, entry, table.get(), data.get());
     if (count == -1) continue;
-    if (count < 1 || count > rz::kMaxTrackSectors) std::abort();
+    if (count < 0 || count > rz::kMaxTrackSectors) std::abort();
     int64_t total = 0;
     for (int i = 0; i < count; ++i) {
       const rz::TrackSector& s = table[static_cast<size_t>(i)];
@@ -128,7 +128,10 @@ void CheckDiskCheck(rz::FileIO& file, const uint8_t* header) {
   std::unique_ptr<uint8_t[]> data(new uint8_t[rz::kTrackDataSize]);
   for (int t = 0; t < check.trackCount; ++t) {
     const uint32_t entry = rz::GetLe32(normalized.get() + 32 + 4 * t);
-    if (entry != 0 && rz::ReadTrackSectors(file, entry, table.get(), data.get()) < 1) std::abort();
+    if (entry == 0) continue;
+    // A track the map shows without sectors is one the write-back writes unformatted.
+    const int count = rz::ReadTrackSectors(file, entry, table.get(), data.get());
+    if (count < 0 || (count == 0) != tracks.tracks[static_cast<size_t>(t)].sectors.empty()) std::abort();
   }
 }
 

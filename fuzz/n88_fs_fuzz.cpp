@@ -42,8 +42,8 @@ rz::DiskTracks BuildFormatted(bool hd) {
   const int perTrack = layout.sectorsPerCluster * layout.clustersPerTrack;
   for (int t = 0; t < formatted; ++t) {
     for (int r = 1; r <= perTrack; ++r) {
-      rz::SectorImage s;
-      s.fact.r = static_cast<uint8_t>(r);
+      rz::D88Sector s;
+      s.r = static_cast<uint8_t>(r);
       const bool system = t == layout.systemTrack;
       s.data.assign(system ? 256 : kDataSectorSize, system ? 0xFF : static_cast<uint8_t>(t + r));
       if (!system && r % 5 == 0) s.data[3] = 0x1A;
@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int r = layout.fatFirst; r <= layout.fatLast; ++r) system[static_cast<size_t>(r - 1)].data[c] = data[pos];
   }
   for (int k = 0; k < badCopies && k < 3; ++k) {
-    rz::SectorImage& s = system[static_cast<size_t>(layout.fatFirst - 1 + k)];
-    s.fact.status = rz::kStatusDataCrc;
+    rz::D88Sector& s = system[static_cast<size_t>(layout.fatFirst - 1 + k)];
+    s.status = rz::kStatusDataCrc;
     s.data.assign(256, 0xFE);
   }
   // Directory entries.
@@ -104,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     touched.emplace_back(hd, t);
     auto& sectors = disk.tracks[t].sectors;
     for (size_t i = 0; i < sectors.size(); ++i) {
-      if (sectors[i].fact.r != r) continue;
+      if (sectors[i].r != r) continue;
       if (data[pos + 1] & 0x80) {
-        sectors[i].fact.status = rz::kStatusNoAddressMark;
+        sectors[i].status = rz::kStatusNoAddressMark;
       } else {
         sectors.erase(sectors.begin() + static_cast<std::ptrdiff_t>(i));
       }

@@ -52,8 +52,8 @@ void Sound(const std::vector<uint8_t>& bytes) {
   const rz::TrackImage& system = disk.tracks[static_cast<size_t>(l.systemTrack)];
   const std::vector<uint8_t>* first = nullptr;
   std::vector<uint8_t> fat;
-  for (const rz::SectorImage& s : system.sectors) {
-    if (s.fact.r < l.fatFirst || s.fact.r > l.fatLast) continue;
+  for (const rz::D88Sector& s : system.sectors) {
+    if (s.r < l.fatFirst || s.r > l.fatLast) continue;
     if (first == nullptr) first = &s.data;
     if (s.data != *first) std::abort();
   }
@@ -90,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!rz::ParseDiskTracks(disk, tracks, error)) std::abort();
       const rz::N88Layout& l = hd ? rz::N88Layout2HD() : rz::N88Layout2D();
       const auto& sectors = tracks.tracks[static_cast<size_t>(l.systemTrack)].sectors;
-      const rz::SectorImage& s = sectors[static_cast<size_t>(a) % sectors.size()];
-      disk[s.dataOffset + b] = static_cast<uint8_t>(a * 31 + b);
+      const rz::D88Sector& s = sectors[static_cast<size_t>(a) % sectors.size()];
+      disk[rz::DataOffsetOf(tracks, s) + b] = static_cast<uint8_t>(a * 31 + b);
       continue;
     }
     const std::vector<uint8_t> before = disk;

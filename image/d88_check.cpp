@@ -7,6 +7,7 @@
 #include <set>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 
@@ -28,50 +29,27 @@ uint32_t HeaderLength(const uint8_t* raw) {
 void CheckTrack(const std::vector<uint8_t>& disk, uint32_t size, uint32_t end, int t, uint32_t entry,
                 uint32_t regionEnd, DiskCheck& out) {
   auto fault = [&](DiskFault f, uint32_t value = 0) { out.faults.push_back({f, t, value}); };
-  uint64_t pos = entry;
-  if (pos + kSectorHeaderSize > end) return fault(DiskFault::RecordPastDiskEnd);
-  const int count = SectorHeader::Unpack(disk.data() + pos).sectorCount;
-  if (count < 1 || count > kMostSectorsPerTrack) return fault(DiskFault::SectorCountNotPossible, count);
+  const TrackRecords walked = WalkTrackRecords(disk.data(), end, entry, regionEnd, regionEnd < size);
+  switch (walked.walk) {
+    case TrackWalk::Records: break;
+    case TrackWalk::NoSector: return;  // unformatted: what lies in its room is slack
+    case TrackWalk::CountNotPossible: return fault(DiskFault::SectorCountNotPossible, walked.announced);
+    case TrackWalk::PastEnd:
+    case TrackWalk::DataPastEnd: return fault(DiskFault::RecordPastDiskEnd);
+    case TrackWalk::IntoNextTrack: return fault(DiskFault::RunsIntoNextTrack);
+  }
+  const int count = walked.announced;
   bool disagree = false;
   int64_t data = 0;
-  // A record that reaches into the next track is named so, even where it would also
-  // run past the end of the disk.
-  const bool trackFollows = regionEnd < size;
-  auto beyond = [&](uint64_t at) {
-    if (trackFollows && at > regionEnd) {
-      fault(DiskFault::RunsIntoNextTrack);
-      return true;
-    }
-    if (at > end) {
-      fault(DiskFault::RecordPastDiskEnd);
-      return true;
-    }
-    return false;
-  };
-  for (int i = 0; i < count; ++i) {
-    if (beyond(pos + kSectorHeaderSize)) return;
-    const SectorHeader h = SectorHeader::Unpack(disk.data() + pos);
+  for (size_t i = 0; i < walked.records.size(); ++i) {
+    const SectorHeader& h = walked.records[i].header;
     disagree = disagree || h.sectorCount != count;
-    pos += kSectorHeaderSize + h.dataSize;
-    if (beyond(pos)) return;
     if (i < kMostSectorsWritten) data += h.dataSize;
   }
-  if (pos > regionEnd) return fault(DiskFault::RunsIntoNextTrack);
   // Whole records between the announced ones and the next track: the count leaves
   // them out (a track whose records count 1, 2, 3 ... shows as one sector).
   // A disk cut short holds only `end` bytes: what lies past them is not there to read.
-  uint64_t behind = pos;
-  int extra = 0;
-  // Sixteen zero bytes are padding, not a record.
-  while (behind + kSectorHeaderSize <= std::min<uint64_t>(regionEnd, end)) {
-    const uint8_t* record = disk.data() + behind;
-    if (std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; })) break;
-    const uint64_t next = behind + kSectorHeaderSize + SectorHeader::Unpack(disk.data() + behind).dataSize;
-    if (next > regionEnd) break;
-    behind = next;
-    ++extra;
-  }
-  if (extra > 0 && behind == regionEnd) disagree = true;
+  if (!RecordsBehind(disk.data(), walked.recordsEnd, regionEnd, end).empty()) disagree = true;
   if (disagree) out.countsDisagree.push_back(t);
   if (count > kMostSectorsWritten) out.tooManySectors.push_back(t);
   if (data > kMostTrackDataWritten) out.dataCut.push_back(t);

@@ -23,7 +23,7 @@ enum class DiskFault {
   FileEndsInsideDisk,  // the size field reaches past the end of the file
   TrackInHeader,       // a track table entry points into the header
   TrackOutsideDisk,    // a track table entry points at or past the disk's end
-  SectorCountNotPossible,  // the first record's sector count is 0 or above 255
+  SectorCountNotPossible,  // the first record's count is above 255, or 0 on a record that is not zero bytes
   RecordPastDiskEnd,   // a sector record or its data runs past the disk's end
   RunsIntoNextTrack,   // the records the count announces run into another track's
 };

@@ -13,6 +13,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/same_file.h"
@@ -50,7 +51,8 @@ struct TrackPlan {
   uint32_t entry = 0;     // as the table holds it
   EntryKind kind = EntryKind::Track;
   int announced = 0;      // the first record's count
-  int records = 0;        // the records the track holds; 0: none can be told
+  int records = 0;        // the records the track holds; 0: none can be told, or none (`empty`)
+  bool empty = false;     // its first record is zero bytes: an unformatted track
   bool countWrong = false;
   bool restored = false;  // a lost entry whose records were found in place
   uint32_t start = 0;     // where its records start (disk-relative)
@@ -63,7 +65,7 @@ struct DiskPlan {
   bool sizeFits = false;    // the size field is where the disk ends
   int trackCount = 0;
   uint8_t media = 0;
-  uint32_t tracksEnd = 0;   // the end of the last track's records; 688 when there is none
+  uint32_t tracksEnd = 0;   // the end of the last track's records (or of its zero slack, up to a size field that fits); 688 when there is none
   std::vector<TrackPlan> tracks;  // every nonzero entry and every restored track, by track
   std::vector<std::pair<int, int>> shared;  // tracks whose entries are the same
   // Whole records behind a track's own that belong to no track: (track, how many).
@@ -72,34 +74,6 @@ struct DiskPlan {
 
 // The track a sector's ID names (track t is cylinder t / 2, head t mod 2).
 int NamedTrack(const SectorHeader& h) { return h.c * 2 + h.h; }
-
-// Sixteen zero bytes: the padding some programs leave behind the tracks, not a sector.
-bool IsPadding(const uint8_t* record) {
-  return std::all_of(record, record + kSectorHeaderSize, [](uint8_t b) { return b == 0; });
-}
-
-struct Record {
-  uint32_t at = 0;
-  uint32_t end = 0;
-  SectorHeader h;
-};
-
-// The whole records from `start` that lie before `end`, up to padding.
-std::vector<Record> RecordsIn(const uint8_t* disk, uint32_t start, uint32_t end) {
-  std::vector<Record> out;
-  uint64_t pos = start;
-  while (pos + kSectorHeaderSize <= end && !IsPadding(disk + pos)) {
-    Record r;
-    r.h = SectorHeader::Unpack(disk + pos);
-    const uint64_t next = pos + kSectorHeaderSize + r.h.dataSize;
-    if (next > end) break;
-    r.at = static_cast<uint32_t>(pos);
-    r.end = static_cast<uint32_t>(next);
-    out.push_back(r);
-    pos = next;
-  }
-  return out;
-}
 
 // A lost entry: a track of the media that the table does not lead to its records.
 bool IsLost(EntryKind kind) {
@@ -117,40 +91,47 @@ bool IsLost(EntryKind kind) {
 // track.
 void MeasureStretch(const uint8_t* disk, uint32_t start, uint32_t end, int nextTrack, TrackPlan* owner,
                     std::map<int, TrackPlan*>& lost, DiskPlan& plan) {
-  const std::vector<Record> records = RecordsIn(disk, start, end);
+  const std::vector<RecordPlace> records = RecordsBetween(disk, start, end);
   const size_t fit = records.size();
-  const bool exact = fit > 0 && records.back().end == end;
+  // Records followed by zeros up to the next track fill the stretch as well: the
+  // zeros are slack.
+  const bool exact = RecordsFillRoom(disk, records, end, end);
   size_t own = 0;
   int last = -1;
   if (owner != nullptr) {
     last = owner->t;
+    if (static_cast<uint64_t>(start) + kSectorHeaderSize <= end && AnnouncesNoSector(disk + start)) {
+      owner->empty = true;  // what lies in its room is slack
+      owner->start = owner->end = start;
+      return;
+    }
     if (static_cast<uint64_t>(start) + kSectorHeaderSize <= end)
       owner->announced = SectorHeader::Unpack(disk + start).sectorCount;
     const size_t announced = static_cast<size_t>(owner->announced);
     if (exact) own = std::max<size_t>(1, std::min(announced, fit));
     else if (announced >= 1 && announced <= fit) own = announced;
     else return;  // the track's records cannot be told
-    while (exact && own < fit && NamedTrack(records[own].h) == owner->t) ++own;
+    while (exact && own < fit && NamedTrack(records[own].header) == owner->t) ++own;
     if (own > kMostSectorsPerTrack) return;
     owner->records = static_cast<int>(own);
     owner->start = start;
     owner->end = records[own - 1].end;
-    for (size_t i = 0; i < own; ++i) owner->countWrong = owner->countWrong || records[i].h.sectorCount != own;
+    for (size_t i = 0; i < own; ++i) owner->countWrong = owner->countWrong || records[i].header.sectorCount != own;
     plan.tracksEnd = std::max(plan.tracksEnd, owner->end);
   }
   size_t i = own;
   while (i < fit) {
-    const int u = NamedTrack(records[i].h);
+    const int u = NamedTrack(records[i].header);
     const auto found = lost.find(u);
     if (found == lost.end() || u <= last || (nextTrack >= 0 && u >= nextTrack)) break;
     size_t j = i;
-    while (j < fit && j - i < kMostSectorsPerTrack && NamedTrack(records[j].h) == u) ++j;
+    while (j < fit && j - i < kMostSectorsPerTrack && NamedTrack(records[j].header) == u) ++j;
     TrackPlan& track = *found->second;
     track.restored = true;
     track.records = static_cast<int>(j - i);
     track.start = records[i].at;
     track.end = records[j - 1].end;
-    for (size_t k = i; k < j; ++k) track.countWrong = track.countWrong || records[k].h.sectorCount != j - i;
+    for (size_t k = i; k < j; ++k) track.countWrong = track.countWrong || records[k].header.sectorCount != j - i;
     plan.tracksEnd = std::max(plan.tracksEnd, track.end);
     lost.erase(found);
     last = u;
@@ -259,15 +240,20 @@ bool EntryBehindSize(const uint8_t* disk, uint32_t size, int64_t available) {
 }
 
 // The size field is where the disk ends when a disk or the end of the file follows
-// there, or when the tracks end exactly there and no track lies behind it (what
-// follows is then bytes left over, zeros as much as anything else).
+// there, or when the tracks end there (their zero slack counted) and no track lies
+// behind it (what follows is then bytes left over, zeros as much as anything else).
 DiskPlan PlanDisk(const uint8_t* disk, int64_t available, const uint8_t* file, int64_t fileLength, int64_t offset) {
   const uint32_t size = GetLe32(disk + kDiskSizeOffset);
   if (size <= available) {
     DiskPlan plan = PlanDiskWithin(disk, size);
-    if (DiskCanStartAt(file, fileLength, offset + size) ||
-        (plan.tracksEnd == size && !EntryBehindSize(disk, size, available))) {
+    // Zero bytes from the last track's records up to the size field: the slack of a
+    // writer that gives every track a room of its own, the last one's running to
+    // the disk's end.
+    const bool slackToSize = OnlyZeros(disk, plan.tracksEnd, size);
+    if (DiskCanStartAt(file, fileLength, offset + size) || (slackToSize && !EntryBehindSize(disk, size, available))) {
       plan.sizeFits = true;
+      // The last track's room ends at the disk's end.
+      if (slackToSize) plan.tracksEnd = size;
       return plan;
     }
   }
@@ -364,10 +350,11 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
     for (int i = 0; i < track.records; ++i) {
       const SectorHeader h = SectorHeader::Unpack(disk + at);
       at += kSectorHeaderSize + h.dataSize;
-      if (StatusIsError(h.status) || h.n > 7 || h.dataSize == (128u << h.n)) continue;
+      // Size codes above 7 are left alone: no floppy of the PC-8801 holds one.
+      if (StatusIsError(h.status) || h.n > 7 || h.dataSize == SectorSizeOfN(h.n)) continue;
       out.push_back({number, Say("トラック %s セクタ R=%s: データ長 %s バイトが N=%s (%s バイト) と合いません",
                                  Number(track.t), Number(h.r), Number(h.dataSize), Number(h.n),
-                                 Number(128u << h.n))});
+                                 Number(SectorSizeOfN(h.n)))});
       break;  // one line a track is enough
     }
   }
@@ -475,6 +462,7 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
         case EntryKind::Track: break;
       }
     }
+    if (track.empty) continue;  // unformatted: its entry becomes 0
     if (track.records == 0) {
       why = Say("ディスク %s のトラック %s はセクタの並びを読み取れません", Number(number), Number(track.t));
       return false;

@@ -16,19 +16,6 @@ std::string TrackError(int t, const char* what) { return "track " + std::to_stri
 
 }  // namespace
 
-SectorFact FactOfSector(const SectorHeader& header) {
-  SectorFact f;
-  f.c = header.c;
-  f.h = header.h;
-  f.r = header.r;
-  f.n = header.n;
-  f.status = header.status;
-  f.deleted = header.deleted != 0 || StatusIsDeleted(header.status);
-  f.fm = (header.density & kDensityFm) != 0;
-  f.dataSize = header.dataSize;
-  return f;
-}
-
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
   out = DiskTracks{};
   uint8_t raw[kDiskHeaderSize] = {};
@@ -94,43 +81,36 @@ bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::st
       error = TrackError(t, "the track table points outside the disk");
       return false;
     }
-    size_t pos = entry;
-    int count = 1;
-    for (int i = 0; i < count; ++i) {
-      if (pos + kSectorHeaderSize > size) {
+    const TrackRecords walked = WalkTrackRecords(bytes.data(), size, entry, size, false);
+    switch (walked.walk) {
+      case TrackWalk::Records:
+      case TrackWalk::NoSector: break;  // no records: unformatted
+      case TrackWalk::CountNotPossible: error = TrackError(t, "the sector count is not possible"); return false;
+      case TrackWalk::PastEnd:
+      case TrackWalk::IntoNextTrack:
         error = TrackError(t, "a sector record runs past the end of the disk");
         return false;
-      }
-      const SectorHeader h = SectorHeader::Unpack(bytes.data() + pos);
-      if (i == 0) {
-        count = h.sectorCount;
-        if (count < 1 || count > kMostSectorsPerTrack) {
-          error = TrackError(t, "the sector count is not possible");
-          return false;
-        }
-      }
-      pos += kSectorHeaderSize;
-      if (pos + h.dataSize > size) {
-        error = TrackError(t, "sector data runs past the end of the disk");
-        return false;
-      }
-      SectorImage s;
-      s.fact = FactOfSector(h);
-      s.dataOffset = static_cast<uint32_t>(pos);
-      s.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                    bytes.begin() + static_cast<std::ptrdiff_t>(pos + h.dataSize));
-      pos += h.dataSize;
-      track.sectors.push_back(std::move(s));
+      case TrackWalk::DataPastEnd: error = TrackError(t, "sector data runs past the end of the disk"); return false;
     }
+    track.sectors = SectorsAt(bytes.data(), walked.records);
+    for (const RecordPlace& place : walked.records) track.dataAt.push_back(place.at + kSectorHeaderSize);
   }
   return true;
+}
+
+uint32_t DataOffsetOf(const DiskTracks& disk, const D88Sector& sector) {
+  for (const TrackImage& t : disk.tracks) {
+    if (t.sectors.empty() || &sector < t.sectors.data() || &sector >= t.sectors.data() + t.sectors.size()) continue;
+    return t.dataAt[static_cast<size_t>(&sector - t.sectors.data())];
+  }
+  return 0;
 }
 
 std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
   std::vector<int> out;
   for (const TrackImage& t : disk.tracks) {
     const bool bad = std::any_of(t.sectors.begin(), t.sectors.end(),
-                                 [](const SectorImage& s) { return StatusIsError(s.fact.status); });
+                                 [](const D88Sector& s) { return StatusIsError(s.status); });
     if (bad) out.push_back(t.track);
   }
   return out;
@@ -142,7 +122,7 @@ std::vector<TrackFact> TrackFactsOf(const DiskTracks& disk) {
   for (const TrackImage& t : disk.tracks) {
     TrackFact f;
     f.track = t.track;
-    for (const SectorImage& s : t.sectors) f.sectors.push_back(s.fact);
+    for (const D88Sector& s : t.sectors) f.sectors.push_back(FactOfSector(s));
     f.state = ClassifyTrack(f.sectors);
     facts.push_back(std::move(f));
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "image/media_codes.h"
 #include "image/track_facts.h"
 
@@ -15,15 +16,10 @@ namespace rz {
 
 class FileIO;
 
-struct SectorImage {
-  SectorFact fact;
-  std::vector<uint8_t> data;  // as stored (dataSize bytes)
-  uint32_t dataOffset = 0;    // where the data lies in the disk's bytes
-};
-
 struct TrackImage {
   int track = 0;
-  std::vector<SectorImage> sectors;  // empty: unformatted
+  std::vector<D88Sector> sectors;  // empty: unformatted
+  std::vector<uint32_t> dataAt;    // where each sector's data lies in the disk's bytes
 };
 
 struct DiskTracks {
@@ -33,9 +29,6 @@ struct DiskTracks {
   std::vector<TrackImage> tracks;  // trackCount entries
 };
 
-// The facts of a sector record as a track map shows them.
-SectorFact FactOfSector(const SectorHeader& header);
-
 // Reads every track of the disk at the file's base offset. Records are read only
 // inside the disk's size; on a damaged disk returns false with `error` set (English).
 bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error);
@@ -44,6 +37,8 @@ bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::st
 
 // The tracks holding a sector with an error status: those a repair reads again
 // unless told otherwise, as the window offers them.
+// Where the data of one of `disk`'s own sectors lies in the bytes it was parsed from.
+uint32_t DataOffsetOf(const DiskTracks& disk, const D88Sector& sector);
 std::vector<int> TracksWithErrorSectors(const DiskTracks& disk);
 
 // Per-track facts with their map state.

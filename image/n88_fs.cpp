@@ -37,18 +37,18 @@ std::string Hex2(unsigned v) {
   return text;
 }
 
-bool HasErrorStatus(const SectorFact& f) { return StatusIsError(f.status); }
+bool HasErrorStatus(const D88Sector& f) { return StatusIsError(f.status); }
 
-const SectorImage* FindSector(const DiskTracks& disk, int track, int r) {
+const D88Sector* FindSector(const DiskTracks& disk, int track, int r) {
   if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (const SectorImage& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.fact.r == r) return &s;
+  for (const D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
+    if (s.r == r) return &s;
   }
   return nullptr;
 }
 
-bool UsableTable(const SectorImage* s, const N88Layout& layout) {
-  return s != nullptr && !HasErrorStatus(s->fact) && static_cast<int>(s->data.size()) >= layout.clusters;
+bool UsableTable(const D88Sector* s, const N88Layout& layout) {
+  return s != nullptr && !HasErrorStatus(*s) && static_cast<int>(s->data.size()) >= layout.clusters;
 }
 
 // The clusters of the system track must be reserved in a table of this file system.
@@ -64,9 +64,9 @@ bool ReservesSystemTrack(const std::vector<uint8_t>& fat, const N88Layout& layou
 // error status only when there is no other.
 bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_t>& fat,
              std::vector<std::string>* warnings) {
-  const SectorImage* chosen = nullptr;
+  const D88Sector* chosen = nullptr;
   for (int r = layout.fatFirst; r <= layout.fatLast; ++r) {
-    const SectorImage* s = FindSector(disk, layout.systemTrack, r);
+    const D88Sector* s = FindSector(disk, layout.systemTrack, r);
     if (UsableTable(s, layout)) {
       chosen = s;
       break;
@@ -74,12 +74,12 @@ bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_
   }
   if (chosen == nullptr) {
     for (int r = layout.fatFirst; r <= layout.fatLast && chosen == nullptr; ++r) {
-      const SectorImage* s = FindSector(disk, layout.systemTrack, r);
+      const D88Sector* s = FindSector(disk, layout.systemTrack, r);
       if (s != nullptr && static_cast<int>(s->data.size()) >= layout.clusters) chosen = s;
     }
     if (chosen == nullptr) return false;
     if (warnings) warnings->push_back("every allocation table copy was read with an error; sector " +
-                                      std::to_string(chosen->fact.r) + " is used");
+                                      std::to_string(chosen->r) + " is used");
   }
   fat.assign(chosen->data.begin(), chosen->data.begin() + layout.clusters);
   if (warnings) {
@@ -87,7 +87,7 @@ bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_
     // many copies each names.
     std::vector<int> missing, differing;
     for (int r = layout.fatFirst; r <= layout.fatLast; ++r) {
-      const SectorImage* s = FindSector(disk, layout.systemTrack, r);
+      const D88Sector* s = FindSector(disk, layout.systemTrack, r);
       if (s == chosen) continue;
       if (s == nullptr) {
         missing.push_back(r);
@@ -104,7 +104,7 @@ bool ReadFat(const DiskTracks& disk, const N88Layout& layout, std::vector<uint8_
     if (!missing.empty()) warnings->push_back(copies(missing) + (missing.size() == 1 ? " is missing" : " are missing"));
     if (!differing.empty())
       warnings->push_back(copies(differing) + (differing.size() == 1 ? " differs" : " differ") + " from sector " +
-                          std::to_string(chosen->fact.r) + ", which is used");
+                          std::to_string(chosen->r) + ", which is used");
   }
   return true;
 }
@@ -166,14 +166,14 @@ std::vector<uint8_t> ReadChain(const DiskTracks& disk, const N88Layout& layout, 
     std::string failed;
     for (int k = 0; k < step.sectors; ++k) {
       const int r = firstR + k;
-      const SectorImage* s = FindSector(disk, track, r);
+      const D88Sector* s = FindSector(disk, track, r);
       if (s == nullptr) {
         missing += (missing.empty() ? "" : ", ") + std::to_string(r);
         bytes.insert(bytes.end(), kNominalSectorSize, 0);
         continue;
       }
-      if (HasErrorStatus(s->fact)) {
-        failed += (failed.empty() ? "" : ", ") + std::to_string(r) + " (status " + Hex2(s->fact.status) + ")";
+      if (HasErrorStatus(*s)) {
+        failed += (failed.empty() ? "" : ", ") + std::to_string(r) + " (status " + Hex2(s->status) + ")";
       }
       bytes.insert(bytes.end(), s->data.begin(), s->data.end());
     }
@@ -265,14 +265,14 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   const int entriesPerSector = kNominalSectorSize / kN88EntrySize;
   bool ended = false;
   for (int r = layout->directoryFirst; r <= layout->directoryLast && !ended; ++r) {
-    const SectorImage* s = FindSector(disk, layout->systemTrack, r);
+    const D88Sector* s = FindSector(disk, layout->systemTrack, r);
     if (s == nullptr) {
       out.warnings.push_back("directory sector " + std::to_string(r) + " is missing; its entries are lost");
       continue;
     }
-    if (HasErrorStatus(s->fact)) {
+    if (HasErrorStatus(*s)) {
       out.warnings.push_back("directory sector " + std::to_string(r) + " was read with an error (status " +
-                             Hex2(s->fact.status) + ")");
+                             Hex2(s->status) + ")");
     }
     const int count = std::min(entriesPerSector, static_cast<int>(s->data.size()) / kN88EntrySize);
     for (int i = 0; i < count; ++i) {

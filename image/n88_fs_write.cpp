@@ -30,17 +30,17 @@ N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   return r;
 }
 
-SectorImage* FindSector(DiskTracks& disk, int track, int r) {
+D88Sector* FindSector(DiskTracks& disk, int track, int r) {
   if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (SectorImage& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.fact.r == r) return &s;
+  for (D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
+    if (s.r == r) return &s;
   }
   return nullptr;
 }
 
 // A sector the writer may overwrite: there, whole and read without error.
-bool Writable(const SectorImage* s) {
-  return s != nullptr && s->fact.status == kStatusOk && !s->fact.deleted && s->data.size() == kSectorBytes;
+bool Writable(const D88Sector* s) {
+  return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kSectorBytes;
 }
 
 std::string Padded(const std::string& field, int size) {
@@ -67,8 +67,8 @@ struct OpenFs {
   const N88Layout* layout = nullptr;
   std::vector<uint8_t> fatSector;             // the first copy, all 256 bytes
   std::vector<std::vector<int>> chains;       // per listed file, its clusters
-  std::vector<SectorImage*> directory;        // the directory sectors in order
-  std::vector<SectorImage*> fats;             // the three copies
+  std::vector<D88Sector*> directory;        // the directory sectors in order
+  std::vector<D88Sector*> fats;             // the three copies
 };
 
 std::vector<int> ChainOf(const N88Layout& layout, const std::vector<uint8_t>& fat, int start) {
@@ -92,7 +92,7 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
   fs.layout = fs.dir.layout;
   const N88Layout& l = *fs.layout;
   for (int r = l.directoryFirst; r <= l.fatLast; ++r) {
-    SectorImage* s = FindSector(fs.disk, l.systemTrack, r);
+    D88Sector* s = FindSector(fs.disk, l.systemTrack, r);
     if (!Writable(s))
       return Refused(N88WriteFault::FileSystemDamaged, "sector " + std::to_string(r) + " of the system track (track " +
                                                            std::to_string(l.systemTrack) +
@@ -101,7 +101,7 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
     if (r >= l.fatFirst) fs.fats.push_back(s);
   }
   if (!fs.dir.warnings.empty()) return Refused(N88WriteFault::FileSystemDamaged, fs.dir.warnings.front());
-  for (const SectorImage* f : fs.fats) {
+  for (const D88Sector* f : fs.fats) {
     if (f->data != fs.fats.front()->data)
       return Refused(N88WriteFault::FileSystemDamaged, "the allocation table copies differ");
   }
@@ -146,16 +146,16 @@ const N88Entry* Find(const OpenFs& fs, const N88Name& name, size_t* index = null
 
 // Writes the changed tables and sectors into the disk's bytes: each sector's data
 // goes back where it was read from.
-void Store(std::vector<uint8_t>& bytes, const SectorImage& s) {
-  std::copy(s.data.begin(), s.data.end(), bytes.begin() + s.dataOffset);
+void Store(std::vector<uint8_t>& bytes, const DiskTracks& disk, const D88Sector& s) {
+  std::copy(s.data.begin(), s.data.end(), bytes.begin() + DataOffsetOf(disk, s));
 }
 
 void StoreTables(std::vector<uint8_t>& bytes, OpenFs& fs) {
-  for (SectorImage* f : fs.fats) {
+  for (D88Sector* f : fs.fats) {
     f->data = fs.fatSector;
-    Store(bytes, *f);
+    Store(bytes, fs.disk, *f);
   }
-  for (const SectorImage* d : fs.directory) Store(bytes, *d);
+  for (const D88Sector* d : fs.directory) Store(bytes, fs.disk, *d);
 }
 
 void WriteEntryName(uint8_t* e, const N88Name& name) {
@@ -324,13 +324,13 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
   }
 
   // The sectors the file takes, each checked before any is written.
-  std::vector<SectorImage*> sectors;
+  std::vector<D88Sector*> sectors;
   const int sectorCount = static_cast<int>((request.stored.size() + kSectorBytes - 1) / kSectorBytes);
   for (int k = 0; k < sectorCount; ++k) {
     const int c = clusters[static_cast<size_t>(k / l.sectorsPerCluster)];
     const int track = c / l.clustersPerTrack;
     const int r = (c % l.clustersPerTrack) * l.sectorsPerCluster + 1 + k % l.sectorsPerCluster;
-    SectorImage* s = FindSector(fs.disk, track, r);
+    D88Sector* s = FindSector(fs.disk, track, r);
     if (!Writable(s))
       return Refused(N88WriteFault::FileSystemDamaged, "free cluster " + std::to_string(c) + ": sector " +
                                                            std::to_string(r) + " of track " + std::to_string(track) +
@@ -355,13 +355,13 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
   if (wasEnd && slot + 1 < SlotCount(fs)) EntryBytes(fs, slot + 1)[0] = kN88EntryEnd;
 
   for (size_t k = 0; k < sectors.size(); ++k) {
-    SectorImage& s = *sectors[k];
+    D88Sector& s = *sectors[k];
     const size_t from = k * kSectorBytes;
     const size_t n = std::min<size_t>(kSectorBytes, request.stored.size() - from);
     std::fill(s.data.begin(), s.data.end(), uint8_t{0});
     std::copy(request.stored.begin() + static_cast<std::ptrdiff_t>(from),
               request.stored.begin() + static_cast<std::ptrdiff_t>(from + n), s.data.begin());
-    Store(bytes, s);
+    Store(bytes, fs.disk, s);
   }
   StoreTables(bytes, fs);
   result.slot = slot;

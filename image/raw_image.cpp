@@ -36,8 +36,8 @@ UserText TrackMismatch(const TrackImage& track, const Layout& layout) {
                Number(static_cast<int64_t>(layout.sectors)));
   }
   std::vector<bool> seen(layout.sectors + 1, false);
-  for (const SectorImage& s : sectors) {
-    const SectorFact& f = s.fact;
+  for (const D88Sector& s : sectors) {
+    const SectorFact f = FactOfSector(s);
     const std::string r = Number(f.r);
     if (f.n != layout.n) return Say("トラック %s: R=%s のセクタ長 N=%s (ほかは N=%s)", t, r, Number(f.n), Number(layout.n));
     if (f.fm != layout.fm) return Say("トラック %s: R=%s の記録密度がほかと違います", t, r);
@@ -49,7 +49,7 @@ UserText TrackMismatch(const TrackImage& track, const Layout& layout) {
     seen[f.r] = true;
     if (StatusIsError(f.status)) return Say("トラック %s: R=%s はエラーのあるセクタです", t, r);
     if (f.deleted) return Say("トラック %s: R=%s は削除マークつきのセクタです", t, r);
-    if (f.dataSize != (size_t{128} << f.n))
+    if (f.dataSize != SectorSizeOfN(f.n))
       return Say("トラック %s: R=%s のデータの長さが %s です", t, r, Number(static_cast<int64_t>(f.dataSize)));
   }
   return {};
@@ -98,22 +98,18 @@ ToolboxError ImportRaw(const std::vector<uint8_t>& raw, int mediaCode, const std
   size_t from = 0;
   for (int t = 0; t < tracks; ++t) {
     header.trackTable[static_cast<size_t>(t)] = static_cast<uint32_t>(disk.size());
+    std::vector<D88Sector> sectors(static_cast<size_t>(g->sectors));
     for (int r = 1; r <= g->sectors; ++r) {
-      SectorHeader s;
+      D88Sector& s = sectors[static_cast<size_t>(r - 1)];
       s.c = static_cast<uint8_t>(t / g->heads);
       s.h = static_cast<uint8_t>(t % g->heads);
       s.r = static_cast<uint8_t>(r);
       s.n = static_cast<uint8_t>(g->n);
-      s.sectorCount = static_cast<uint16_t>(g->sectors);
-      s.density = kDensityMfm;
-      s.dataSize = static_cast<uint16_t>(sectorBytes);
-      uint8_t record[kSectorHeaderSize];
-      s.Pack(record);
-      disk.insert(disk.end(), record, record + kSectorHeaderSize);
-      disk.insert(disk.end(), raw.begin() + static_cast<std::ptrdiff_t>(from),
-                  raw.begin() + static_cast<std::ptrdiff_t>(from + sectorBytes));
+      s.data.assign(raw.begin() + static_cast<std::ptrdiff_t>(from),
+                    raw.begin() + static_cast<std::ptrdiff_t>(from + sectorBytes));
       from += sectorBytes;
     }
+    AppendTrackRecords(disk, sectors);
   }
   header.diskSize = static_cast<uint32_t>(disk.size());
   header.Pack(disk.data());
@@ -133,7 +129,7 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw, std::o
   std::vector<std::pair<Layout, int>> seen;
   for (const TrackImage& t : disk.tracks) {
     if (t.sectors.empty()) continue;
-    const Layout l{t.sectors.size(), t.sectors.front().fact.n, t.sectors.front().fact.fm};
+    const Layout l{t.sectors.size(), t.sectors.front().n, t.sectors.front().Fm()};
     auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& p) {
       return p.first.sectors == l.sectors && p.first.n == l.n && p.first.fm == l.fm;
     });
@@ -184,7 +180,7 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw, std::o
     return e;
   }
 
-  const size_t trackBytes = layout.sectors * (size_t{128} << layout.n);
+  const size_t trackBytes = layout.sectors * static_cast<size_t>(SectorSizeOfN(layout.n));
   raw.reserve(static_cast<size_t>(tracks) * trackBytes);
   for (int t = 0; t < tracks; ++t) {
     const TrackImage& track = trackAt(t);
@@ -192,11 +188,11 @@ ToolboxError ExportRaw(const DiskTracks& disk, std::vector<uint8_t>& raw, std::o
       raw.insert(raw.end(), trackBytes, *fill);
       continue;
     }
-    std::vector<const SectorImage*> byNumber;
-    for (const SectorImage& s : track.sectors) byNumber.push_back(&s);
+    std::vector<const D88Sector*> byNumber;
+    for (const D88Sector& s : track.sectors) byNumber.push_back(&s);
     std::sort(byNumber.begin(), byNumber.end(),
-              [](const SectorImage* a, const SectorImage* b) { return a->fact.r < b->fact.r; });
-    for (const SectorImage* s : byNumber) raw.insert(raw.end(), s->data.begin(), s->data.end());
+              [](const D88Sector* a, const D88Sector* b) { return a->r < b->r; });
+    for (const D88Sector* s : byNumber) raw.insert(raw.end(), s->data.begin(), s->data.end());
   }
   return e;
 }

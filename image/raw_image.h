@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "image/d88_sector.h"
 #include "image/d88_toolbox.h"
 #include "image/d88_tracks.h"
 
@@ -20,8 +21,8 @@ struct RawGeometry {
   int cylinders = 0;
   int heads = 2;
   int sectors = 0;    // per track, numbered from 1
-  int n = 1;          // size code: 128 << n bytes a sector
-  size_t SectorBytes() const { return size_t{128} << n; }
+  int n = 1;          // size code (SectorSizeOfN)
+  size_t SectorBytes() const { return static_cast<size_t>(SectorSizeOfN(n)); }
   size_t ImageBytes() const { return static_cast<size_t>(cylinders) * heads * sectors * SectorBytes(); }
 };
 

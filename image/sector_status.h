@@ -34,5 +34,9 @@ std::string SectorStatusName(uint8_t status);
 
 inline bool StatusIsError(uint8_t status) { return SectorStatusOf(status).error; }
 inline bool StatusIsDeleted(uint8_t status) { return SectorStatusOf(status).deleted; }
+// A sector holds deleted data when its deleted byte is set or its status says so.
+inline bool HoldsDeletedData(uint8_t deletedByte, uint8_t status) {
+  return deletedByte != 0 || StatusIsDeleted(status);
+}
 
 }  // namespace rz

@@ -11,6 +11,8 @@
 
 namespace rz {
 
+struct D88Sector;
+
 // What a track map cell shows.
 enum class TrackState {
   Pending,       // not reached yet
@@ -34,6 +36,9 @@ struct TrackFact {
   TrackState state = TrackState::Pending;
   std::vector<SectorFact> sectors;
 };
+
+// The facts of a sector as a track map shows them.
+SectorFact FactOfSector(const D88Sector& sector);
 
 // The state a track's sectors give (Unformatted for none).
 TrackState ClassifyTrack(const std::vector<SectorFact>& sectors);

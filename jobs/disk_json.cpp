@@ -80,8 +80,8 @@ nlohmann::json TransferredDiskJson(const DiskTracks& disk, int number, const std
 
 const char* ReceivedOutcome(const TrackImage& track, int reads) {
   if (track.sectors.empty()) return "unformatted";
-  for (const SectorImage& s : track.sectors)
-    if (StatusIsError(s.fact.status)) return "errors";
+  for (const D88Sector& s : track.sectors)
+    if (StatusIsError(s.status)) return "errors";
   return reads > 1 ? "recovered" : "clean";
 }
 

@@ -69,23 +69,23 @@ bool WriteHeader(FileIO& file, const uint8_t* bytes) {
 }
 
 struct SectorRecord {
-  SectorHeader header;
+  D88Sector sector;       // its data not yet taken from the reply
+  uint16_t dataSize = 0;  // the bytes of the reply it keeps
   const char* errorWord = nullptr;  // the verbose line's " err:" note
   bool cutShort = false;  // the reply ended inside the sector's data
 };
 
-SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
+SectorRecord MakeSectorRecord(const SectorDescriptor& d) {
   SectorRecord rec;
-  SectorHeader& h = rec.header;
+  D88Sector& h = rec.sector;
   h.c = d.c;
   h.h = d.h;
   h.r = d.r;
   h.n = d.n;
-  h.sectorCount = static_cast<uint16_t>(n);
-  h.density = static_cast<uint8_t>(d.density ^ 0x40);
+  h.density = FlipDensityBit(d.density);
   h.deleted = (d.st2 & kSt2Deleted) ? kDeletedMark : 0x00;
   h.status = kStatusOk;
-  h.dataSize = d.length;
+  rec.dataSize = d.length;
   if (AbnormalEnd(d.st0)) {
     const bool idOrDataCrc = (d.st1 & kSt1Crc) != 0;
     if (idOrDataCrc && (d.st2 & kSt2DataCrc)) {
@@ -93,19 +93,16 @@ SectorRecord MakeSectorRecord(const SectorDescriptor& d, int n) {
       rec.errorWord = SectorStatusOf(kStatusDataCrc).logName;
     } else if (idOrDataCrc) {
       h.status = kStatusIdCrc;
-      h.dataSize = 0;
+      rec.dataSize = 0;
       rec.errorWord = SectorStatusOf(kStatusIdCrc).logName;
     } else if (d.st2 & kSt2NoAddressMark) {
       h.status = kStatusNoAddressMark;
-      h.dataSize = 0;
+      rec.dataSize = 0;
       rec.errorWord = SectorStatusOf(kStatusNoAddressMark).logName;
     }
   }
   return rec;
 }
-
-// The bytes a sector of size code N holds on the floppy (as a D88 image stores it).
-int FullSectorSize(int n) { return 128 << std::min(n, 7); }
 
 // A track whose data does not fit one reply reaches us cut at the reply's end: the
 // sectors whose data runs up to that end with fewer bytes than their size code holds
@@ -116,9 +113,10 @@ void MarkSectorsCutShort(std::vector<SectorRecord>& records, const std::vector<S
                          int dataArea, int received) {
   if (received < kMaxPayload) return;  // a reply that is not full was not cut
   for (size_t k = 0; k < records.size(); ++k) {
-    SectorHeader& h = records[k].header;
+    D88Sector& h = records[k].sector;
+    const int size = records[k].dataSize;
     if (h.status == kStatusIdCrc || h.status == kStatusNoAddressMark) continue;  // no data expected
-    if (dataArea + sectors[k].offset + h.dataSize < received || h.dataSize >= FullSectorSize(h.n)) continue;
+    if (dataArea + sectors[k].offset + size < received || size >= SectorSizeOfN(h.n)) continue;
     h.status = kStatusDataCrc;
     records[k].errorWord = "CUT SHORT";
     records[k].cutShort = true;
@@ -171,8 +169,8 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<size_t>(i);
     sectors[k] = UnpackDescriptor(reply.data() + 1 + kDescriptorSize * i);
-    records[k] = MakeSectorRecord(sectors[k], n);
-    const int size = records[k].header.dataSize;
+    records[k] = MakeSectorRecord(sectors[k]);
+    const int size = records[k].dataSize;
     if (size > 0 && dataArea + sectors[k].offset + size > received) {
       LogPrint(" トラックデータが不正です.\n");
       return TrackResult::Failed;
@@ -185,7 +183,7 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
   for (const SectorRecord& rec : records) {
     if (!rec.cutShort) continue;
     LogPrint("セクタ %.2x のデータが返信に収まらず %d / %d バイトで切れています. データ CRC エラーとして記録します.\n",
-             rec.header.r, rec.header.dataSize, FullSectorSize(rec.header.n));
+             rec.sector.r, rec.dataSize, SectorSizeOfN(rec.sector.n));
   }
   out.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -198,9 +196,9 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
       if (rec.errorWord) LogPrint("%s", (std::string(" err:") + rec.errorWord).c_str());
       LogPrint("\n");
     }
-    out[k].header = rec.header;
+    out[k] = rec.sector;
     const uint8_t* from = reply.data() + dataArea + d.offset;
-    out[k].data.assign(from, from + rec.header.dataSize);
+    out[k].data.assign(from, from + rec.dataSize);
   }
   if (verboseOn) LogPrint("\n");
   return TrackResult::Read;
@@ -209,7 +207,7 @@ TrackResult ReadTrack(PeerLink& link, int t, bool more, std::vector<uint8_t>& re
 TrackFact FactOfReceivedTrack(int t, const std::vector<ReceivedSector>& sectors) {
   TrackFact fact;
   fact.track = t;
-  for (const ReceivedSector& s : sectors) fact.sectors.push_back(FactOfSector(s.header));
+  for (const ReceivedSector& s : sectors) fact.sectors.push_back(FactOfSector(s));
   fact.state = ClassifyTrack(fact.sectors);
   return fact;
 }
@@ -218,13 +216,8 @@ namespace {
 
 // Appends the track's records at the file's current position.
 bool AppendTrack(FileIO& file, const std::vector<ReceivedSector>& sectors) {
-  for (const ReceivedSector& s : sectors) {
-    uint8_t header[kSectorHeaderSize];
-    s.header.Pack(header);
-    if (!WriteAll(file, header, kSectorHeaderSize)) return false;
-    if (s.header.dataSize > 0 && !WriteAll(file, s.data.data(), s.header.dataSize)) return false;
-  }
-  return true;
+  const std::vector<uint8_t> records = PackTrackRecords(sectors);
+  return records.empty() || WriteAll(file, records.data(), static_cast<int>(records.size()));
 }
 
 }  // namespace
@@ -307,13 +300,8 @@ class JournalKeeper {
 };
 
 uint32_t CrcOfTrack(uint32_t crc, const std::vector<ReceivedSector>& sectors) {
-  for (const ReceivedSector& s : sectors) {
-    uint8_t header[kSectorHeaderSize];
-    s.header.Pack(header);
-    crc = Crc32Update(crc, header, kSectorHeaderSize);
-    if (s.header.dataSize > 0) crc = Crc32Update(crc, s.data.data(), s.header.dataSize);
-  }
-  return crc;
+  const std::vector<uint8_t> records = PackTrackRecords(sectors);
+  return records.empty() ? crc : Crc32Update(crc, records.data(), records.size());
 }
 
 }  // namespace

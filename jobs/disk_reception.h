@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "jobs/line_recovery.h"
 #include "jobs/track_events.h"
 
@@ -19,10 +20,8 @@ struct ResumeJournal;
 
 enum class TrackResult { Read, Unformatted, Failed };
 
-struct ReceivedSector {
-  SectorHeader header;
-  std::vector<uint8_t> data;  // header.dataSize bytes
-};
+// A sector as read off the floppy is a sector of the D88 model as it is.
+using ReceivedSector = D88Sector;
 
 // Bytes a track reply may hold.
 constexpr int kTrackReplySize = 16384;

@@ -9,6 +9,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/safe_write.h"
@@ -26,32 +27,12 @@ namespace rz {
 
 namespace {
 
-// The records of one track as sectors.
+// The records of one track as sectors: every whole record of its bytes (the
+// records the count announces and any the count leaves out), up to a zero record
+// or bytes that end no record.
 std::vector<ReceivedSector> ParseTrack(const std::vector<uint8_t>& bytes) {
-  std::vector<ReceivedSector> out;
-  size_t pos = 0;
-  while (pos + kSectorHeaderSize <= bytes.size()) {
-    ReceivedSector s;
-    s.header = SectorHeader::Unpack(bytes.data() + pos);
-    pos += kSectorHeaderSize;
-    const size_t size = std::min<size_t>(s.header.dataSize, bytes.size() - pos);
-    s.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(pos + size));
-    pos += size;
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
-std::vector<uint8_t> PackTrack(const std::vector<ReceivedSector>& sectors) {
-  std::vector<uint8_t> out;
-  for (const ReceivedSector& s : sectors) {
-    uint8_t h[kSectorHeaderSize];
-    s.header.Pack(h);
-    out.insert(out.end(), h, h + kSectorHeaderSize);
-    out.insert(out.end(), s.data.begin(), s.data.end());
-  }
-  return out;
+  const auto size = static_cast<uint32_t>(bytes.size());
+  return SectorsAt(bytes.data(), RecordsBetween(bytes.data(), 0, size));
 }
 
 bool ReadAt(FileIO& file, int64_t at, size_t n, std::vector<uint8_t>& out) {
@@ -227,7 +208,7 @@ bool RepairStoredDisk(PeerLink& link, int drive, const std::string& imageFile, i
     const int badAfter = CountBadSectors(sectors);
     tally.recovered += std::max(0, badBefore - badAfter);
     tally.stillBad += badAfter;
-    changed[t] = PackTrack(sectors);
+    changed[t] = PackTrackRecords(sectors);
     ReportTrackFinished(FactOfReceivedTrack(t, sectors));
   }
   const uint8_t end[1] = {CMD_END};

@@ -26,10 +26,10 @@ const char* MismatchText(SectorMismatch why) {
   return "";
 }
 
-SectorMismatch Compare(const SectorImage& expected, const ReceivedSector& got) {
-  if (StatusIsError(got.header.status)) return SectorMismatch::ReadError;
-  if (got.header.dataSize != expected.data.size()) return SectorMismatch::Size;
-  if ((got.header.deleted != 0) != expected.fact.deleted) return SectorMismatch::DeletedMark;
+SectorMismatch Compare(const D88Sector& expected, const ReceivedSector& got) {
+  if (StatusIsError(got.status)) return SectorMismatch::ReadError;
+  if (got.data.size() != expected.data.size()) return SectorMismatch::Size;
+  if ((got.deleted != 0) != HoldsDeletedData(expected.deleted, expected.status)) return SectorMismatch::DeletedMark;
   if (!std::equal(expected.data.begin(), expected.data.end(), got.data.begin(), got.data.end()))
     return SectorMismatch::Data;
   return SectorMismatch::None;
@@ -40,17 +40,17 @@ SectorMismatch Compare(const SectorImage& expected, const ReceivedSector& got) {
 int CompareTrack(const TrackImage& image, const std::vector<ReceivedSector>& readBack,
                  std::vector<SectorDifference>& differences) {
   int compared = 0;
-  for (const SectorImage& s : image.sectors) {
+  for (const D88Sector& s : image.sectors) {
     // Sectors stored with an error status were never written as they are.
-    if (StatusIsError(s.fact.status)) continue;
+    if (StatusIsError(s.status)) continue;
     ++compared;
     SectorDifference d;
     d.track = image.track;
-    d.expected = s.fact;
+    d.expected = FactOfSector(s);
     d.why = SectorMismatch::Missing;
     for (const ReceivedSector& got : readBack) {
-      const SectorHeader& h = got.header;
-      if (h.c != s.fact.c || h.h != s.fact.h || h.r != s.fact.r || h.n != s.fact.n) continue;
+      const D88Sector& h = got;
+      if (h.c != s.c || h.h != s.h || h.r != s.r || h.n != s.n) continue;
       const SectorMismatch why = Compare(s, got);
       // A sector ID can repeat on a track: any copy that matches will do.
       if (why == SectorMismatch::None || d.why == SectorMismatch::Missing) {

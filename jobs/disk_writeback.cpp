@@ -10,6 +10,7 @@
 
 #include "image/d88.h"
 #include "image/d88_check.h"
+#include "image/d88_sector.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/sector_status.h"
@@ -44,8 +45,8 @@ TrackFact FactOfImageTrack(int t, const TrackSector* table, int count) {
     f.r = s.r;
     f.n = s.n;
     f.status = s.status;
-    f.deleted = s.deleted != 0 || StatusIsDeleted(s.status);
-    f.fm = (s.density & 0x40) == 0;
+    f.deleted = HoldsDeletedData(s.deleted, s.status);
+    f.fm = (s.density & kLineDensityMfm) == 0;
     f.dataSize = static_cast<uint16_t>(s.length);
     fact.sectors.push_back(f);
   }
@@ -127,24 +128,61 @@ void LogNotAsStored(const DiskCheck& check) {
 
 }  // namespace
 
-int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data) {
-  if (!file.Seek(entry, 0)) return -1;
+namespace {
+
+// The most bytes the records a track write takes can span: 64 records of the
+// largest size field.
+constexpr uint64_t kMostTrackSpan = uint64_t{kMaxTrackSectors} * (kSectorHeaderSize + 0xFFFF);
+
+// Up to `most` bytes of the file from disk-relative `from`, fewer where the file
+// ends; false when nothing can be read there.
+bool ReadSpan(FileIO& file, uint64_t from, uint64_t most, std::vector<uint8_t>& out) {
+  out.clear();
+  if (!file.Seek(static_cast<int64_t>(from), 0)) return false;
+  std::vector<uint8_t> chunk(1 << 16);
+  while (out.size() < most) {
+    const int want = static_cast<int>(std::min<uint64_t>(chunk.size(), most - out.size()));
+    const int got = file.Read(chunk.data(), want);
+    if (got <= 0) break;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+  }
+  return true;
+}
+
+// The disk's bytes as far as a write-back reads them: up to its size field when
+// that is one a disk can have, else as far as its tracks can reach.
+bool ReadDiskForWriting(FileIO& file, uint32_t size, std::vector<uint8_t>& out) {
+  const bool possible = size >= static_cast<uint32_t>(kDiskHeaderSize) && size <= kLargestDiskSize;
+  return ReadSpan(file, 0, possible ? size : kLargestDiskSize + kMostTrackSpan, out);
+}
+
+}  // namespace
+
+int TrackSectorsOf(const uint8_t* disk, size_t length, uint32_t entry, TrackSector* table, uint8_t* data,
+                   uint32_t* recordsEnd) {
+  const auto end = static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX));
+  if (uint64_t{entry} + kSectorHeaderSize > end) return -1;
+  // A first record of zero bytes holds no sector: the track is unformatted.
+  if (AnnouncesNoSector(disk + entry)) {
+    if (recordsEnd) *recordsEnd = entry;
+    return 0;
+  }
+  // The first record's count is the track's, as the disk check takes it: records
+  // that disagree with it cannot lead the reading past what was checked. At least
+  // one record is read; a track that announces more than the table holds is
+  // written with its first 64 sectors.
+  const int announced = SectorHeader::Unpack(disk + entry).sectorCount;
+  const int count = std::clamp(announced, 1, kMaxTrackSectors);
+  const TrackRecords walked = WalkRecords(disk, end, entry, count, end, false);
+  if (walked.walk != TrackWalk::Records) return -1;
   int room = kTrackDataSize;
   uint8_t* cursor = data;
-  int count = 0;
-  int announced = 0;
-  for (;;) {
-    uint8_t raw[kSectorHeaderSize];
-    if (file.Read(raw, kSectorHeaderSize) != kSectorHeaderSize) return -1;
-    const SectorHeader h = SectorHeader::Unpack(raw);
-    // The first record's count is the track's, as the disk check takes it: records
-    // that disagree with it cannot lead the reading past what was checked.
-    if (count == 0) announced = h.sectorCount;
+  for (int i = 0; i < count; ++i) {
+    const RecordPlace& record = walked.records[static_cast<size_t>(i)];
+    const SectorHeader& h = record.header;
     const int take = std::min<int>(h.dataSize, room);
-    if (take > 0 && file.Read(cursor, take) != take) return -1;
-    if (h.dataSize > take && !file.Seek(h.dataSize - take, 1)) return -1;
-
-    TrackSector& s = table[count];
+    std::copy(disk + record.at + kSectorHeaderSize, disk + record.at + kSectorHeaderSize + take, cursor);
+    TrackSector& s = table[i];
     s.c = h.c;
     s.h = h.h;
     s.r = h.r;
@@ -152,18 +190,25 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
     // Only the density bit is kept: the records' first bytes OR this flag in, and any
     // other bit of a stray density byte would change their kind (the low two bits)
     // or mark a sector deleted (0x80).
-    s.density = static_cast<uint8_t>((h.density ^ 0x40) & 0x40);
+    s.density = static_cast<uint8_t>(FlipDensityBit(h.density) & kLineDensityMfm);
     s.status = h.status;
     s.deleted = h.deleted;
     s.data = cursor;
     s.length = take;
     cursor += take;
     room -= take;
-    ++count;
-    // At least one record is read; a track that announces more than the table
-    // holds is written with its first 64 sectors.
-    if (count >= announced || count >= kMaxTrackSectors) return count;
   }
+  if (recordsEnd) *recordsEnd = walked.recordsEnd;
+  return count;
+}
+
+int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data) {
+  std::vector<uint8_t> span;
+  if (!ReadSpan(file, entry, kMostTrackSpan, span)) return -1;
+  uint32_t after = 0;
+  const int count = TrackSectorsOf(span.data(), span.size(), 0, table, data, &after);
+  if (count >= 0 && !file.Seek(static_cast<int64_t>(entry) + after, 0)) return -1;
+  return count;
 }
 
 bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
@@ -174,12 +219,14 @@ bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
   const DiskHeader header = DiskHeader::Unpack(rawHeader);
   const int mediaCode = MediaCodeOfMediaByte(header.mediaType);
   const int tracks = TrackCountOfMedia(mediaCode);
+  std::vector<uint8_t> disk;
+  if (!ReadDiskForWriting(file, header.diskSize, disk)) return false;
   std::vector<TrackSector> table(kMaxTrackSectors);
   std::vector<uint8_t> data(kTrackDataSize, 0);
   for (int t = 0; t < tracks; ++t) {
     const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
     if (entry == 0) continue;
-    const int count = ReadTrackSectors(file, entry, table.data(), data.data());
+    const int count = TrackSectorsOf(disk.data(), disk.size(), entry, table.data(), data.data());
     if (count < 0) {
       badTrack = t;
       return false;
@@ -249,6 +296,12 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
   // rest of the disk may be wanted, but with the smallest gap (a negative one would
   // wrap round to a huge gap) and named before anything is sent: its last sectors
   // run past the index and may not read back.
+  // The disk is read once: every track is taken from these bytes.
+  std::vector<uint8_t> disk;
+  if (!ReadDiskForWriting(file, header.diskSize, disk)) {
+    LogPrint("ディスクイメージが壊れています.\n");
+    return false;
+  }
   std::vector<int> unfit;
   int badTrack = -1;
   if (!FindUnfitTracks(file, unfit, badTrack)) {
@@ -311,13 +364,15 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
     const uint32_t entry = header.trackTable[static_cast<size_t>(t)];
     int count = 0;
     if (entry != 0) {
-      count = ReadTrackSectors(file, entry, table.data(), data.data());
+      count = TrackSectorsOf(disk.data(), disk.size(), entry, table.data(), data.data());
       if (count < 0) {
         LogPrint("\n");
         LogPrint("ディスクイメージが壊れています(トラック %d).\n", t);
         if (t > options.fromTrack) LogResumableFrom(t, options);
         return false;
       }
+    }
+    if (count > 0) {
       LogPrint(" %2d sectors", count);
     } else {
       LogPrint(" unformatted");

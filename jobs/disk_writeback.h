@@ -2,6 +2,7 @@
 // Reading the sectors of one track of a D88 disk for writing it back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,8 +37,13 @@ bool SendDiskImage(PeerLink& link, int drive, FileIO& file);
 // Reads the records of the track whose first record is at disk-relative `entry`
 // into `table` (room for kMaxTrackSectors) and their data into `data` (room for
 // kTrackDataSize bytes): at most 64 sectors, data cut at 12288 bytes in all.
-// Returns the number of sectors, or -1 when the file ends inside a record.
+// Returns the number of sectors (0 for a first record of zero bytes: no sector), or
+// -1 when the file ends inside a record.
 int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* data);
+// The same from a disk's bytes held in memory (`length` of them); `recordsEnd`, when
+// given, gets where the records read end.
+int TrackSectorsOf(const uint8_t* disk, size_t length, uint32_t entry, TrackSector* table, uint8_t* data,
+                   uint32_t* recordsEnd = nullptr);
 
 // The tracks of the disk at the file's base offset whose sectors do not fit the
 // floppy's track: a write-back writes them with Gap3 0, and their last sectors may

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "jobs/sector_descriptors.h"
 
+#include "image/d88_sector.h"
+
 namespace rz {
 
-int NominalSectorSize(int n) { return (n >= 0 && n <= 6) ? (128 << n) : 256; }
+int DescriptorLengthBase(int n) { return (n >= 0 && n <= 6) ? (128 << n) : 256; }
 
 SectorDescriptor UnpackDescriptor(const uint8_t* b) {
   SectorDescriptor d;
@@ -43,7 +45,7 @@ void DecodeSectorDescriptors(uint8_t* descriptors, int n, int t) {
   p.c = static_cast<uint8_t>(t / 2);
   p.h = static_cast<uint8_t>(t % 2);
   p.n = 1;
-  p.density = 0x40;
+  p.density = kLineDensityMfm;
   for (int i = 0; i < n; ++i) {
     uint8_t* bytes = descriptors + i * kDescriptorSize;
     const SectorDescriptor w = UnpackDescriptor(bytes);
@@ -56,7 +58,7 @@ void DecodeSectorDescriptors(uint8_t* descriptors, int n, int t) {
     d.st0 = static_cast<uint8_t>(p.st0 + w.st0);
     d.st1 = static_cast<uint8_t>(p.st1 + w.st1);
     d.st2 = static_cast<uint8_t>(p.st2 + w.st2);
-    const int size = NominalSectorSize(d.n);
+    const int size = DescriptorLengthBase(d.n);
     d.length = static_cast<uint16_t>(w.length + size);
     d.offset = (i == 0) ? static_cast<uint16_t>(-w.offset)
                         : static_cast<uint16_t>(p.offset + size - w.offset);

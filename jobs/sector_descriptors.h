@@ -17,7 +17,11 @@ struct SectorDescriptor {
   uint8_t st0 = 0, st1 = 0, st2 = 0;
 };
 
-int NominalSectorSize(int n);  // 128 << n for 0..6, 256 from 7 on
+// The length a descriptor's length and offset differences start from: 128 << n for
+// N 0..6, and 256 from 7 on, as the client's encoding takes it. It is the wire's own
+// base, not a sector's size (that is SectorSizeOfN in image/d88_sector.h): a sector
+// of N=7 holds 16,384 bytes but is sent as a difference to 256.
+int DescriptorLengthBase(int n);
 
 // Decodes the n descriptors (12 bytes each) of track t in place.
 void DecodeSectorDescriptors(uint8_t* descriptors, int n, int t);

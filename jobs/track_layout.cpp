@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "image/d88.h"
+#include "image/d88_sector.h"
 #include "image/media_codes.h"
 #include "image/sector_status.h"
 #include "image/track_geometry.h"
@@ -17,11 +18,11 @@ namespace rz {
 
 namespace {
 
-constexpr uint8_t kFlagMfm = 0x40;
+constexpr uint8_t kFlagMfm = kLineDensityMfm;
 constexpr uint8_t kFillUniform = 0x00;
 constexpr uint8_t kFillMixed = 0x4E;
-// Largest size code the slot arithmetic takes, and that a uniform track's slots are
-// formatted with; larger codes are no real sector and would overflow it.
+// Largest size code that a uniform track's slots are formatted with (SectorSizeOfN
+// takes no larger one either); larger codes are no real sector.
 constexpr int kLargestSizeCode = 8;
 // The ID count is one byte; fillers beyond it would be lost anyway.
 constexpr int kMostIds = 255;
@@ -40,8 +41,6 @@ int MixedCapacity(int mediaCode, bool mfm) {
 }
 
 bool IsMfm(const TrackSector* sectors) { return (sectors[0].density & kFlagMfm) != 0; }
-
-int SizeOf(int n) { return 128 << std::clamp(n, 0, kLargestSizeCode); }
 
 uint8_t* PutId(uint8_t* cursor, uint8_t c, uint8_t h, uint8_t r, uint8_t n) {
   cursor[0] = c;
@@ -70,7 +69,7 @@ int UniformGap3(const TrackSector* sectors, int k, int n, int mediaCode) {
   n = std::clamp(n, 0, kLargestSizeCode);
   const int capacity = TrackBytes(mediaCode, mfm);
   const int overhead = mfm ? kSectorOverheadMfm : kUniformSectorOverheadFm;
-  const int rest = capacity - (SizeOf(n) + overhead) * k;
+  const int rest = capacity - (SectorSizeOfN(n) + overhead) * k;
 
   // Reserves tried in turn; a try stands once its Gap3 reaches the given floor.
   int gap3;
@@ -114,13 +113,13 @@ MixedPlan PlanMixedLayout(const TrackSector* sectors, int k, int capacity) {
   int best = 0;
   for (int n = 0; n <= 3; ++n) {
     for (int gap3 = kSmallestGap3; gap3 <= 255; ++gap3) {
-      const int unit = SizeOf(n) + f + gap3;
+      const int unit = SectorSizeOfN(n) + f + gap3;
       long total = 0;
       int slots = 0;
       int least = 9999;
       for (int i = 0; i < k; ++i) {
         if (StatusIsError(sectors[i].status)) continue;
-        const int need = SizeOf(sectors[i].n) + f + kMixedPlanTail;
+        const int need = SectorSizeOfN(sectors[i].n) + f + kMixedPlanTail;
         const int s = std::max(1, (need + unit - 1) / unit);
         total += static_cast<long>(s) * unit;
         slots += s;
@@ -150,7 +149,7 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
   *cursor++ = kFillMixed;
   LogPrint(" (N:%d Gap3:%.2xh[Mixed])", n, static_cast<unsigned>(gap3));
 
-  const int unit = SizeOf(n) + gap3 + kSlotOverhead;
+  const int unit = SectorSizeOfN(n) + gap3 + kSlotOverhead;
   const int needOffset = mfm ? kDataEndMfm : kDataEndFm;
   const uint8_t fillerR = UnusedSectorNumber(sectors, k);
 
@@ -168,7 +167,7 @@ uint8_t* EmitMixedFormat(uint8_t* cursor, const TrackSector* sectors, int k, int
     if (i == k - 1) continue;
     // Further slots that the sector's data runs into get filler IDs; the room of the
     // real sectors still to come is kept when the ID count would overflow.
-    int d = unit - SizeOf(s.n) - needOffset;
+    int d = unit - SectorSizeOfN(s.n) - needOffset;
     while (d < 0 && ids + realLeft < kMostIds) {
       d += unit;
       cursor = PutId(cursor, s.c, s.h, fillerR, static_cast<uint8_t>(n));
@@ -245,7 +244,7 @@ int BuildTrackPayload(uint8_t* payload, const TrackSector* sectors, int count, i
     const long room = kTrackPayloadSize - (cursor - payload) - 7 - 1;
     if (room < 0) break;
     const int length = static_cast<int>(std::min<long>({std::max(0, s.length), 0xFFFF, room}));
-    const bool deleted = s.deleted != 0 || StatusIsDeleted(s.status);
+    const bool deleted = HoldsDeletedData(s.deleted, s.status);
     *cursor++ = static_cast<uint8_t>(0x02 | (s.density & kFlagMfm) | (deleted ? 0x80 : 0x00));
     cursor = PutId(cursor, s.c, s.h, s.r, s.n);
     *cursor++ = static_cast<uint8_t>(length & 0xFF);

@@ -19,7 +19,7 @@ constexpr int kSmallestGap3 = 2;
 
 struct TrackSector {
   uint8_t c = 0, h = 0, r = 0, n = 0;
-  uint8_t density = 0x40;  // 0x40 MFM, 0x00 FM (the D88 density byte XOR 0x40)
+  uint8_t density = 0x40;  // the line's sense: 0x40 MFM, 0x00 FM (FlipDensityBit of the D88 byte)
   uint8_t status = 0;
   uint8_t deleted = 0;
   const uint8_t* data = nullptr;

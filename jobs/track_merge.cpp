@@ -10,7 +10,7 @@
 
 namespace rz {
 
-bool SectorHasError(const ReceivedSector& s) { return StatusIsError(s.header.status); }
+bool SectorHasError(const ReceivedSector& s) { return StatusIsError(s.status); }
 
 int CountBadSectors(const std::vector<ReceivedSector>& sectors) {
   int bad = 0;
@@ -38,27 +38,27 @@ std::vector<uint8_t> ByteMajority(const std::vector<std::vector<uint8_t>>& reads
 TrackMerge::TrackMerge(std::vector<ReceivedSector> first) : merged_(std::move(first)) {
   crcReads_.resize(merged_.size());
   for (size_t k = 0; k < merged_.size(); ++k) {
-    if (merged_[k].header.status == kStatusDataCrc) crcReads_[k].push_back(merged_[k].data);
+    if (merged_[k].status == kStatusDataCrc) crcReads_[k].push_back(merged_[k].data);
   }
 }
 
 namespace {
 
-bool SameId(const SectorHeader& a, const SectorHeader& b) {
+bool SameId(const D88Sector& a, const D88Sector& b) {
   return a.c == b.c && a.h == b.h && a.r == b.r && a.n == b.n;
 }
 
 }  // namespace
 
 int TrackMerge::Match(const std::vector<ReceivedSector>& read, size_t i, std::vector<bool>& taken) const {
-  const SectorHeader& h = read[i].header;
+  const D88Sector& h = read[i];
   // The same place on the track: the same sector, or one whose ID did not read clean.
   if (read.size() == merged_.size() && !taken[i]) {
-    const SectorHeader& m = merged_[i].header;
+    const D88Sector& m = merged_[i];
     if (SameId(m, h) || m.status == kStatusIdCrc || h.status == kStatusIdCrc) return static_cast<int>(i);
   }
   for (size_t k = 0; k < merged_.size(); ++k) {
-    if (!taken[k] && SameId(merged_[k].header, h)) return static_cast<int>(k);
+    if (!taken[k] && SameId(merged_[k], h)) return static_cast<int>(k);
   }
   return -1;
 }
@@ -71,11 +71,11 @@ void TrackMerge::Take(size_t k, const ReceivedSector& s) {
     crcReads_[k].clear();
     return;
   }
-  if (s.header.status != kStatusDataCrc) return;  // no data: nothing better than what is kept
+  if (s.status != kStatusDataCrc) return;  // no data: nothing better than what is kept
   auto& reads = crcReads_[k];
   if (!reads.empty() && reads.front().size() != s.data.size()) return;  // another length: not comparable
   reads.push_back(s.data);
-  m.header = s.header;
+  m = s;
   m.data = reads.size() >= 3 ? ByteMajority(reads) : reads.front();
 }
 

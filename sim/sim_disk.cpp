@@ -65,7 +65,7 @@ ControllerStatus StatusForSector(const SimSector& s) {
     case kStatusNoAddressMark: st = {0x40, 0x00, 0x01}; break;
     default: break;
   }
-  if (s.deleted != 0 || StatusIsDeleted(s.status)) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
+  if (HoldsDeletedData(s.deleted, s.status)) st.st2 = static_cast<uint8_t>(st.st2 | 0x40);
   return st;
 }
 
@@ -80,27 +80,11 @@ bool SimDisk::Load(const uint8_t* bytes, size_t size) {
   for (int t = 0; t < kTrackCount; ++t) {
     SimTrack& track = tracks[static_cast<size_t>(t)];
     track.clear();
-    size_t pos = h.trackTable[static_cast<size_t>(t)];
-    if (pos == 0) continue;
-    int count = 1;
-    for (int i = 0; i < count; ++i) {
-      if (pos + kSectorHeaderSize > end) break;
-      const SectorHeader sh = SectorHeader::Unpack(bytes + pos);
-      if (i == 0) count = std::max<int>(1, sh.sectorCount);
-      pos += kSectorHeaderSize;
-      if (pos + sh.dataSize > end) break;
-      SimSector s;
-      s.c = sh.c;
-      s.h = sh.h;
-      s.r = sh.r;
-      s.n = sh.n;
-      s.density = sh.density;
-      s.deleted = sh.deleted;
-      s.status = sh.status;
-      s.data.assign(bytes + pos, bytes + pos + sh.dataSize);
-      pos += sh.dataSize;
-      track.push_back(std::move(s));
-    }
+    const uint32_t entry = h.trackTable[static_cast<size_t>(t)];
+    if (entry == 0 || entry >= end) continue;
+    // Whatever records lie whole inside the disk are taken, as a floppy would hold them.
+    const auto bound = static_cast<uint32_t>(end);
+    track = SectorsAt(bytes, WalkTrackRecords(bytes, bound, entry, bound, false).records);
   }
   present_ = true;
   return true;
@@ -116,22 +100,7 @@ std::vector<uint8_t> SimDisk::ToD88() const {
     const SimTrack& track = tracks[static_cast<size_t>(t)];
     if (track.empty()) continue;
     h.trackTable[static_cast<size_t>(t)] = static_cast<uint32_t>(out.size());
-    for (const SimSector& s : track) {
-      SectorHeader sh;
-      sh.c = s.c;
-      sh.h = s.h;
-      sh.r = s.r;
-      sh.n = s.n;
-      sh.sectorCount = static_cast<uint16_t>(track.size());
-      sh.density = s.density;
-      sh.deleted = s.deleted;
-      sh.status = s.status;
-      sh.dataSize = static_cast<uint16_t>(s.data.size());
-      uint8_t head[kSectorHeaderSize];
-      sh.Pack(head);
-      out.insert(out.end(), head, head + kSectorHeaderSize);
-      out.insert(out.end(), s.data.begin(), s.data.begin() + sh.dataSize);
-    }
+    AppendTrackRecords(out, track);
   }
   h.diskSize = static_cast<uint32_t>(out.size());
   h.Pack(out.data());
@@ -188,7 +157,7 @@ std::vector<uint8_t> TrackReplyFor(int t, const SimTrack& track, size_t maxBytes
     d.c = s.c;
     d.h = s.h;
     d.n = s.n;
-    d.density = static_cast<uint8_t>(s.density ^ 0x40);
+    d.density = FlipDensityBit(s.density);
     const ControllerStatus st = StatusForSector(s);
     d.st0 = st.st0;
     d.st1 = st.st1;
@@ -220,7 +189,7 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
     }
     if (kind == 1) {
       if (pos + 5 > payload.size()) return kWriteMalformed;
-      const uint8_t density = static_cast<uint8_t>((head & 0x40) ^ 0x40);
+      const uint8_t density = FlipDensityBit(static_cast<uint8_t>(head & kDensityFm));
       const int n = payload[pos + 1];
       const size_t count = payload[pos + 2];
       const size_t gap3 = payload[pos + 3];
@@ -271,7 +240,7 @@ uint8_t SimDisk::ApplyTrackWrite(int t, const std::vector<uint8_t>& payload) {
     }
     if (at < slots.size()) {
       SimSector& s = slots[at];
-      s.density = static_cast<uint8_t>((head & 0x40) ^ 0x40);
+      s.density = FlipDensityBit(static_cast<uint8_t>(head & kDensityFm));
       s.deleted = (head & 0x80) ? kDeletedMark : 0;
       s.status = kStatusOk;
       s.data.assign(payload.begin() + static_cast<std::ptrdiff_t>(pos + 7),

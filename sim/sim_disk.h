@@ -9,15 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "image/d88_sector.h"
+
 namespace rz::sim {
 
-struct SimSector {
-  uint8_t c = 0, h = 0, r = 0, n = 0;
-  uint8_t density = 0;  // D88 byte: 0x00 MFM, 0x40 FM
-  uint8_t deleted = 0;  // D88 byte: 0x10 deleted data mark
-  uint8_t status = 0;   // D88 byte: 0x00, 0xA0, 0xB0, 0xF0
-  std::vector<uint8_t> data;
-};
+// The floppy's sectors are kept as the D88 model holds them, so that a disk loaded
+// from a file and recorded again is the same bytes.
+using SimSector = D88Sector;
 
 using SimTrack = std::vector<SimSector>;  // empty: unformatted
 

@@ -295,9 +295,9 @@ TEST_F(CliPutSim, ListingPutWrittenAndReadBack) {
     const auto& b = got.tracks[t].sectors;
     ASSERT_EQ(a.size(), b.size()) << "track " << t;
     for (size_t i = 0; i < a.size(); ++i) {
-      EXPECT_EQ(a[i].fact.r, b[i].fact.r);
-      EXPECT_EQ(a[i].fact.n, b[i].fact.n);
-      ASSERT_EQ(a[i].data, b[i].data) << "track " << t << " sector " << int{a[i].fact.r};
+      EXPECT_EQ(a[i].r, b[i].r);
+      EXPECT_EQ(a[i].n, b[i].n);
+      ASSERT_EQ(a[i].data, b[i].data) << "track " << t << " sector " << int{a[i].r};
     }
   }
 

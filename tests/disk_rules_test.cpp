@@ -111,21 +111,15 @@ TEST(SectorStatusRules, EveryStatusGivesOneVerdictEverywhere) {
     EXPECT_EQ(json["tracks"][0]["sectors"][1]["deleted"], deleted);
     // The window's repair dialog offers the track, and the repair reads it again.
     EXPECT_EQ(TracksWithErrorSectors(disk) == std::vector<int>{0}, error);
-    std::vector<ReceivedSector> received;
-    for (const SectorImage& s : disk.tracks[0].sectors) {
-      ReceivedSector r;
-      r.header.status = s.fact.status;
-      r.data = s.data;
-      received.push_back(r);
-    }
+    const std::vector<ReceivedSector> received = disk.tracks[0].sectors;
     EXPECT_EQ(CountBadSectors(received) == 1, error);
     // The write-back writes the sector's data only when it was read clean.
     TrackSector sectors[2];
     for (int i = 0; i < 2; ++i) {
-      const SectorImage& s = disk.tracks[0].sectors[static_cast<size_t>(i)];
-      sectors[i].r = s.fact.r;
-      sectors[i].n = s.fact.n;
-      sectors[i].status = s.fact.status;
+      const D88Sector& s = disk.tracks[0].sectors[static_cast<size_t>(i)];
+      sectors[i].r = s.r;
+      sectors[i].n = s.n;
+      sectors[i].status = s.status;
       sectors[i].data = s.data.data();
       sectors[i].length = static_cast<int32_t>(s.data.size());
     }

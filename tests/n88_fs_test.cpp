@@ -40,12 +40,11 @@ struct N88Disk {
       disk.tracks[static_cast<size_t>(t)].track = t;
       if (t >= formatted) continue;
       for (int r = 1; r <= sectors; ++r) {
-        SectorImage s;
-        s.fact.c = static_cast<uint8_t>(t / 2);
-        s.fact.h = static_cast<uint8_t>(t % 2);
-        s.fact.r = static_cast<uint8_t>(r);
-        s.fact.n = 1;
-        s.fact.dataSize = 256;
+        D88Sector s;
+        s.c = static_cast<uint8_t>(t / 2);
+        s.h = static_cast<uint8_t>(t % 2);
+        s.r = static_cast<uint8_t>(r);
+        s.n = 1;
         s.data.assign(256, 0xFF);
         disk.tracks[static_cast<size_t>(t)].sectors.push_back(s);
       }
@@ -56,14 +55,14 @@ struct N88Disk {
   int SystemCluster() const { return layout->systemTrack * layout->clustersPerTrack; }
   int ClusterBytes() const { return layout->sectorsPerCluster * 256; }
 
-  SectorImage& Sector(int track, int r) {
-    for (SectorImage& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-      if (s.fact.r == r) return s;
+  D88Sector& Sector(int track, int r) {
+    for (D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
+      if (s.r == r) return s;
     }
     throw std::runtime_error("no such sector");
   }
 
-  SectorImage& ClusterSector(int cluster, int k) {
+  D88Sector& ClusterSector(int cluster, int k) {
     const int track = cluster / layout->clustersPerTrack;
     return Sector(track, (cluster % layout->clustersPerTrack) * layout->sectorsPerCluster + 1 + k);
   }
@@ -95,7 +94,7 @@ struct N88Disk {
       const int c = clusters[i];
       int used = 0;
       for (int k = 0; k < layout->sectorsPerCluster && pos < content.size(); ++k, ++used) {
-        SectorImage& s = ClusterSector(c, k);
+        D88Sector& s = ClusterSector(c, k);
         std::fill(s.data.begin(), s.data.end(), 0);
         const size_t n = std::min<size_t>(256, content.size() - pos);
         std::copy(content.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -236,13 +235,13 @@ Bytes AsD88(const DiskTracks& disk, uint8_t mediaByte) {
   built.media = mediaByte;
   for (const TrackImage& t : disk.tracks) {
     std::vector<test::BuiltSector> sectors;
-    for (const SectorImage& s : t.sectors) {
+    for (const D88Sector& s : t.sectors) {
       test::BuiltSector b;
-      b.c = s.fact.c;
-      b.h = s.fact.h;
-      b.r = s.fact.r;
-      b.n = s.fact.n;
-      b.status = s.fact.status;
+      b.c = s.c;
+      b.h = s.h;
+      b.r = s.r;
+      b.n = s.n;
+      b.status = s.status;
       b.data = s.data;
       sectors.push_back(b);
     }
@@ -320,7 +319,7 @@ TEST_P(N88Damage, IsReportedAndTheWalkEnds) {
 
 void RemoveSector(N88Disk& d, int track, int r) {
   auto& sectors = d.disk.tracks[static_cast<size_t>(track)].sectors;
-  sectors.erase(std::remove_if(sectors.begin(), sectors.end(), [&](const SectorImage& s) { return s.fact.r == r; }),
+  sectors.erase(std::remove_if(sectors.begin(), sectors.end(), [&](const D88Sector& s) { return s.r == r; }),
                 sectors.end());
 }
 
@@ -350,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](N88Disk& d) { d.disk.tracks[11].sectors.clear(); },
                    "cluster 11, track 11: sectors missing: 1, 2, 3", 3},
         DamageCase{"SectorWithError2HD", kMedia2HD,
-                   [](N88Disk& d) { d.ClusterSector(12, 0).fact.status = kStatusDataCrc; },
+                   [](N88Disk& d) { d.ClusterSector(12, 0).status = kStatusDataCrc; },
                    "cluster 12, track 12: sectors read with an error: 1 (status 0xB0)", 3}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -421,8 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(N88Tables, ACopyReadWithAnErrorGivesWayToTheNext) {
   N88Disk d(kMedia2D);
   d.AddFile("A", "", 0x00, {'x', 0x1A}, {20});
-  SectorImage& first = d.Sector(37, 14);
-  first.fact.status = kStatusDataCrc;
+  D88Sector& first = d.Sector(37, 14);
+  first.status = kStatusDataCrc;
   first.data[20] = 0x55;  // what a bad read made of it
   N88Directory dir;
   std::string error;
@@ -436,7 +435,7 @@ TEST(N88Tables, ACopyReadWithAnErrorGivesWayToTheNext) {
 TEST(N88Tables, WithEveryCopyReadWithAnErrorTheFirstIsUsedAndSaidSo) {
   N88Disk d(kMedia2HD);
   d.AddFile("A", "", 0x00, {'x', 0x1A}, {20});
-  for (int r = 24; r <= 26; ++r) d.Sector(70, r).fact.status = kStatusIdCrc;
+  for (int r = 24; r <= 26; ++r) d.Sector(70, r).status = kStatusIdCrc;
   d.Sector(70, 25).data[20] = 0x55;
   N88Directory dir;
   std::string error;

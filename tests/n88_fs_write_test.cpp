@@ -34,9 +34,9 @@ DiskTracks Tracks(const Bytes& disk) {
   return t;
 }
 
-const SectorImage* Sector(const DiskTracks& d, int track, int r) {
-  for (const SectorImage& s : d.tracks[static_cast<size_t>(track)].sectors)
-    if (s.fact.r == r) return &s;
+const D88Sector* Sector(const DiskTracks& d, int track, int r) {
+  for (const D88Sector& s : d.tracks[static_cast<size_t>(track)].sectors)
+    if (s.r == r) return &s;
   return nullptr;
 }
 
@@ -56,7 +56,7 @@ void ExpectSound(const Bytes& disk) {
   ASSERT_TRUE(ReadN88Directory(t, dir, error)) << error;
   EXPECT_TRUE(dir.warnings.empty()) << dir.warnings.front();
   const N88Layout& l = *dir.layout;
-  const SectorImage* first = Sector(t, l.systemTrack, l.fatFirst);
+  const D88Sector* first = Sector(t, l.systemTrack, l.fatFirst);
   for (int r = l.fatFirst; r <= l.fatLast; ++r) EXPECT_EQ(Sector(t, l.systemTrack, r)->data, first->data);
   int used = 0;
   for (const N88Entry& e : dir.files) {
@@ -106,15 +106,15 @@ TEST(N88BlankDisk, EveryMediaFormattedAndTheFileSystemEmpty) {
       if (track.sectors.empty()) continue;
       ++formatted;
       ASSERT_EQ(static_cast<int>(track.sectors.size()), c.sectors);
-      for (const SectorImage& s : track.sectors) {
-        EXPECT_EQ(s.fact.c, track.track / 2);
-        EXPECT_EQ(s.fact.h, track.track % 2);
-        EXPECT_EQ(s.fact.n, 1);
+      for (const D88Sector& s : track.sectors) {
+        EXPECT_EQ(s.c, track.track / 2);
+        EXPECT_EQ(s.h, track.track % 2);
+        EXPECT_EQ(s.n, 1);
         ASSERT_EQ(s.data.size(), 256u);
-        const bool fat = c.fs && track.track == l->systemTrack && s.fact.r >= l->fatFirst;
+        const bool fat = c.fs && track.track == l->systemTrack && s.r >= l->fatFirst;
         for (size_t i = 0; i < s.data.size(); ++i) {
           const bool reserved = fat && static_cast<int>(i) / l->clustersPerTrack == l->systemTrack;
-          ASSERT_EQ(s.data[i], reserved ? kN88Reserved : kN88FormatFill) << track.track << "/" << int{s.fact.r};
+          ASSERT_EQ(s.data[i], reserved ? kN88Reserved : kN88FormatFill) << track.track << "/" << int{s.r};
         }
       }
     }
@@ -259,7 +259,10 @@ TEST(N88Write, RefusalsLeaveTheDiskAsItWas) {
   auto setHeader = [](int offset, uint8_t v) { return [offset, v](Bytes& d) { d[static_cast<size_t>(offset)] = v; }; };
   const N88Layout& l = N88Layout2D();
   // Where a system-track sector's data lies in the disk's bytes.
-  auto systemSector = [&l](const Bytes& d, int r) { return Sector(Tracks(d), l.systemTrack, r)->dataOffset; };
+  auto systemSector = [&l](const Bytes& d, int r) {
+    const DiskTracks t = Tracks(d);
+    return DataOffsetOf(t, *Sector(t, l.systemTrack, r));
+  };
   struct Case {
     const char* what;
     std::function<void(Bytes&)> prepare;

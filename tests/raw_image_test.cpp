@@ -114,8 +114,8 @@ TEST_P(RawRoundTrip, RawToD88ToRawGivesTheSameBytes) {
   ASSERT_TRUE(ReadTracks(disk, 1, tracks));
   const TrackImage& last = tracks.tracks[static_cast<size_t>(c.tracks - 1)];
   ASSERT_FALSE(last.sectors.empty());
-  EXPECT_EQ(last.sectors.back().fact.c, (c.tracks - 1) / 2);
-  EXPECT_EQ(last.sectors.back().fact.h, 1);
+  EXPECT_EQ(last.sectors.back().c, (c.tracks - 1) / 2);
+  EXPECT_EQ(last.sectors.back().h, 1);
 
   Bytes back;
   const ToolboxError e = ExportRaw(tracks, back);

@@ -116,7 +116,7 @@ TEST(SectorDescriptorTest, DecodesDifferencesAgainstThePreviousSector) {
 
 TEST(SectorDescriptorTest, NominalSizes) {
   const std::pair<int, int> cases[] = {{0, 128}, {1, 256}, {3, 1024}, {6, 8192}, {7, 256}, {255, 256}};
-  for (const auto& [n, size] : cases) EXPECT_EQ(NominalSectorSize(n), size) << n;
+  for (const auto& [n, size] : cases) EXPECT_EQ(DescriptorLengthBase(n), size) << n;
 }
 
 TEST(SectorDescriptorTest, PackedLayoutIsLittleEndianInWireOrder) {
@@ -330,11 +330,18 @@ TEST_F(ScriptedReceptionTest, TrackRepliesThatPointOutsideThemselvesStopTheDisk)
   }
 }
 
+// The base the wire's length differences start from, written out here so that the
+// input does not come from the decoder under test.
+int WireLengthBase(int n) {
+  constexpr int kBase[] = {128, 256, 512, 1024, 2048, 4096, 8192};
+  return n >= 0 && n <= 6 ? kBase[n] : 256;
+}
+
 // A sector as the wire carries it, its data right behind the previous sector's.
 SectorDescriptor WireSector(int n, int length, int previousN) {
   SectorDescriptor w;
   w.n = static_cast<uint8_t>(n - previousN);
-  w.length = static_cast<uint16_t>(length - NominalSectorSize(n));
+  w.length = static_cast<uint16_t>(length - WireLengthBase(n));
   return w;
 }
 
@@ -369,7 +376,7 @@ TEST_F(ScriptedReceptionTest, SectorsCutShortByAFullReplyAreNotStoredAsGood) {
     }
     // Regular offsets: each sector's data right behind the previous one's.
     for (size_t i = 1; i < wire.size(); ++i)
-      wire[i].offset = static_cast<uint16_t>(NominalSectorSize(c.sizeCodes[i]) - c.lengths[i - 1]);
+      wire[i].offset = static_cast<uint16_t>(WireLengthBase(c.sizeCodes[i]) - c.lengths[i - 1]);
     DiskScript script;
     script.track0 = TrackReply(wire, data);
     ScriptedClient client(kInfo2HD, std::ref(script));

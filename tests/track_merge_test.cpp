@@ -14,14 +14,12 @@ namespace {
 // A sector of four data bytes (none for the statuses without data).
 ReceivedSector Sec(uint8_t r, uint8_t status, std::vector<uint8_t> data = {1, 2, 3, 4}) {
   ReceivedSector s;
-  s.header.c = 1;
-  s.header.h = 0;
-  s.header.r = r;
-  s.header.n = 1;
-  s.header.sectorCount = 2;
-  s.header.status = status;
+  s.c = 1;
+  s.h = 0;
+  s.r = r;
+  s.n = 1;
+  s.status = status;
   if (status == kStatusIdCrc || status == kStatusNoAddressMark) data.clear();
-  s.header.dataSize = static_cast<uint16_t>(data.size());
   s.data = data;
   return s;
 }
@@ -45,9 +43,9 @@ TEST_P(TrackMergeTest, KeepsTheBestReadOfEachSector) {
   for (size_t i = 1; i < c.reads.size(); ++i) recovered += merge.Add(c.reads[i]);
   ASSERT_EQ(merge.sectors().size(), c.statuses.size());
   for (size_t k = 0; k < c.statuses.size(); ++k) {
-    EXPECT_EQ(merge.sectors()[k].header.status, c.statuses[k]) << "sector " << k;
+    EXPECT_EQ(merge.sectors()[k].status, c.statuses[k]) << "sector " << k;
     EXPECT_EQ(merge.sectors()[k].data, c.data[k]) << "sector " << k;
-    EXPECT_EQ(merge.sectors()[k].header.dataSize, c.data[k].size()) << "sector " << k;
+    EXPECT_EQ(merge.sectors()[k].data.size(), c.data[k].size()) << "sector " << k;
   }
   EXPECT_EQ(recovered, c.recovered);
   EXPECT_EQ(merge.reads(), static_cast<int>(c.reads.size()));

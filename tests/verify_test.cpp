@@ -22,24 +22,22 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-SectorImage ImageSector(uint8_t r, uint8_t fill, uint8_t status = 0, bool deleted = false) {
-  SectorImage s;
-  s.fact.r = r;
-  s.fact.n = 1;
-  s.fact.status = status;
-  s.fact.deleted = deleted;
+D88Sector ImageSector(uint8_t r, uint8_t fill, uint8_t status = 0, bool deleted = false) {
+  D88Sector s;
+  s.r = r;
+  s.n = 1;
+  s.status = status;
+  s.deleted = deleted ? kDeletedMark : 0;
   s.data.assign(256, fill);
-  s.fact.dataSize = 256;
   return s;
 }
 
 ReceivedSector Back(uint8_t r, uint8_t fill, uint8_t status = 0, bool deleted = false, int size = 256) {
   ReceivedSector s;
-  s.header.r = r;
-  s.header.n = 1;
-  s.header.status = status;
-  s.header.deleted = deleted ? kDeletedMark : 0;
-  s.header.dataSize = static_cast<uint16_t>(size);
+  s.r = r;
+  s.n = 1;
+  s.status = status;
+  s.deleted = deleted ? kDeletedMark : 0;
   s.data.assign(static_cast<size_t>(size), fill);
   return s;
 }
@@ -47,7 +45,7 @@ ReceivedSector Back(uint8_t r, uint8_t fill, uint8_t status = 0, bool deleted = 
 TEST(CompareTrackTest, EveryErrorFreeSectorMustComeBackAsWritten) {
   struct Case {
     const char* what;
-    std::vector<SectorImage> image;
+    std::vector<D88Sector> image;
     std::vector<ReceivedSector> back;
     int compared;
     std::vector<SectorMismatch> differences;

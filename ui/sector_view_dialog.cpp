@@ -72,8 +72,8 @@ void SectorViewDialog::ShowTrack(int track) {
   const QSignalBlocker block(sector_);
   sector_->clear();
   if (track >= 0 && track < static_cast<int>(disk_.tracks.size())) {
-    for (const SectorImage& s : disk_.tracks[static_cast<size_t>(track)].sectors)
-      sector_->addItem(QString("R=%1").arg(Hex2(s.fact.r)));
+    for (const D88Sector& s : disk_.tracks[static_cast<size_t>(track)].sectors)
+      sector_->addItem(QString("R=%1").arg(Hex2(s.r)));
   }
   sector_->setCurrentIndex(sector_->count() > 0 ? 0 : -1);
   ShowSector(sector_->currentIndex());
@@ -81,7 +81,7 @@ void SectorViewDialog::ShowTrack(int track) {
 
 void SectorViewDialog::ShowSector(int index) {
   const int track = track_->value();
-  const std::vector<SectorImage>* sectors = track >= 0 && track < static_cast<int>(disk_.tracks.size())
+  const std::vector<D88Sector>* sectors = track >= 0 && track < static_cast<int>(disk_.tracks.size())
                                                 ? &disk_.tracks[static_cast<size_t>(track)].sectors
                                                 : nullptr;
   if (sectors == nullptr || index < 0 || index >= static_cast<int>(sectors->size())) {
@@ -89,11 +89,11 @@ void SectorViewDialog::ShowSector(int index) {
     dump_->setPlainText({});
     return;
   }
-  const SectorImage& s = (*sectors)[static_cast<size_t>(index)];
+  const D88Sector& s = (*sectors)[static_cast<size_t>(index)];
   facts_->setText(tr("C %1 H %2 R %3 N %4  %5 バイト  %6")
-                      .arg(Hex2(s.fact.c), Hex2(s.fact.h), Hex2(s.fact.r), Hex2(s.fact.n))
+                      .arg(Hex2(s.c), Hex2(s.h), Hex2(s.r), Hex2(s.n))
                       .arg(s.data.size())
-                      .arg(TrackMapWidget::SectorStatusText(s.fact)));
+                      .arg(TrackMapWidget::SectorStatusText(FactOfSector(s))));
   dump_->setPlainText(QString::fromStdString(SectorDumpText(s.data.data(), s.data.size())));
 }
 

@@ -22,21 +22,13 @@ std::vector<uint8_t> BuildD88Disk(const BuiltDisk& disk) {
     const auto& sectors = disk.tracks[t];
     if (sectors.empty()) continue;
     header.trackTable[t] = static_cast<uint32_t>(bytes.size());
+    const std::vector<D88Sector> model(sectors.begin(), sectors.end());
+    size_t at = bytes.size();
+    AppendTrackRecords(bytes, model);
+    // A count field asked for is put over the one the packer wrote.
     for (const BuiltSector& s : sectors) {
-      SectorHeader sh;
-      sh.c = s.c;
-      sh.h = s.h;
-      sh.r = s.r;
-      sh.n = s.n;
-      sh.sectorCount = static_cast<uint16_t>(s.sectorCountField >= 0 ? s.sectorCountField : static_cast<int>(sectors.size()));
-      sh.density = s.density;
-      sh.deleted = s.deleted;
-      sh.status = s.status;
-      sh.dataSize = static_cast<uint16_t>(s.data.size());
-      uint8_t raw[kSectorHeaderSize];
-      sh.Pack(raw);
-      bytes.insert(bytes.end(), raw, raw + kSectorHeaderSize);
-      bytes.insert(bytes.end(), s.data.begin(), s.data.end());
+      if (s.sectorCountField >= 0) PutLe16(bytes.data() + at + 4, static_cast<uint16_t>(s.sectorCountField));
+      at += kSectorHeaderSize + s.data.size();
     }
   }
   header.diskSize = static_cast<uint32_t>(bytes.size());

@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "image/d88_sector.h"
+
 namespace rz::test {
 
-struct BuiltSector {
-  uint8_t c = 0, h = 0, r = 1, n = 1;
-  uint8_t density = 0x00;  // D88 byte: 0x00 MFM, 0x40 FM
-  uint8_t deleted = 0;
-  uint8_t status = 0;
-  std::vector<uint8_t> data;
+// A sector of the model, R 1 N 1 unless set, with the count field its record is
+// to carry when a test wants a wrong one.
+struct BuiltSector : D88Sector {
+  BuiltSector() {
+    r = 1;
+    n = 1;
+  }
   int sectorCountField = -1;  // -1: the number of sectors in the track
 };
 
