@@ -23,21 +23,15 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error) {
     error = "the disk header is incomplete";
     return false;
   }
+  // The rest is read only for a size that can be a disk's; the parse names what is
+  // wrong with any other, and a short read as the file ending inside the disk.
+  std::vector<uint8_t> bytes(std::begin(raw), std::end(raw));
   const uint32_t size = GetLe32(raw + kDiskSizeOffset);
-  if (size == kUnfinishedDiskMarker) {
-    error = "the disk is unfinished (its reception did not complete)";
-    return false;
-  }
-  if (size < static_cast<uint32_t>(kDiskHeaderSize) || size > kLargestDiskSize) {
-    error = "the disk size " + std::to_string(size) + " is not possible";
-    return false;
-  }
-  std::vector<uint8_t> bytes(size, 0);
-  std::copy(std::begin(raw), std::end(raw), bytes.begin());
-  const int rest = static_cast<int>(size) - kDiskHeaderSize;
-  if (rest > 0 && file.Read(bytes.data() + kDiskHeaderSize, rest) != rest) {
-    error = "the file ends inside the disk";
-    return false;
+  if (size != kUnfinishedDiskMarker && size > static_cast<uint32_t>(kDiskHeaderSize) && size <= kLargestDiskSize) {
+    bytes.resize(size, 0);
+    const int rest = static_cast<int>(size) - kDiskHeaderSize;
+    const int got = file.Read(bytes.data() + kDiskHeaderSize, rest);
+    if (got != rest) bytes.resize(static_cast<size_t>(kDiskHeaderSize + std::max(got, 0)));
   }
   return ParseDiskTracks(bytes, out, error);
 }
