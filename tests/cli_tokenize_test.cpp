@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -83,6 +84,21 @@ TEST(CliTokenize, AnExistingOutputIsReplacedOnlyWithForce) {
   r = RunCli({"tokenize", "in.txt", "-o", "out.bas", "--force"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir.File("out.bas")), (Bytes{0x07, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}));
+}
+
+TEST(CliTokenize, TheListingItselfIsNeverTheOutput) {
+  // --force replaces an output; the listing named again, or through a link, is kept.
+  const char* const outputs[] = {"in.txt", "./in.txt", "link.txt"};
+  for (const char* out : outputs) {
+    TempFolder dir;
+    const Bytes listing = Text("10 END\n");
+    WriteBytes(dir.File("in.txt"), listing);
+    ASSERT_EQ(::symlink("in.txt", dir.File("link.txt").c_str()), 0);
+    const CliResult r = RunCli({"tokenize", "in.txt", "-o", out, "--force"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << out << ": " << r.err;
+    EXPECT_TRUE(Has(r.err, "is the listing itself; nothing written")) << out << ": " << r.err;
+    EXPECT_EQ(ReadBytes(dir.File("in.txt")), listing) << out;
+  }
 }
 
 }  // namespace
