@@ -5,6 +5,8 @@
 // read back with its program unchanged.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -178,6 +180,9 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   ASSERT_EQ(RunCli({"protect", "d.d88", "--disk", "3"}, dir.path()).exitCode, 0);
   WriteBytes(dir.File("a.bin"), Bytes{1, 2, 3});
   WriteBytes(dir.File("big.bin"), Bytes(400 * 1024, 0x55));
+  // Sparse: more than any disk holds, and more than a file is read whole for.
+  WriteBytes(dir.File("huge.bin"), {});
+  ASSERT_EQ(::truncate(dir.File("huge.bin").c_str(), int64_t{5} << 30), 0);
   WriteBytes(dir.File("euro.txt"), Text("price: 10\xE2\x82\xAC\n"));
   WriteBytes(dir.File("mark.txt"), Text("one\n\\x1A two\n"));
   ASSERT_EQ(RunCli({"put", "d.d88", "a.bin", "--as", "LOCK", "--binary", "--load", "49152", "--protect"}, dir.path())
@@ -204,6 +209,7 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
       {{"put", "d.d88", "a.bin", "--binary", "--load", "&HFFFE"}, 1, "runs past &HFFFF"},
       {{"put", "d.d88", "a.bin", "--ascii", "--binary"}, 1, "choose one kind"},
       {{"put", "d.d88", "big.bin", "--binary", "--load", "0"}, 1, "the code runs past &HFFFF"},
+      {{"put", "d.d88", "huge.bin", "--as", "HUGE"}, 1, "huge.bin is 5368709120 bytes, more than a disk holds"},
       {{"put", "d.d88", "d.d88", "--binary", "--load", "0"}, 1, "is the D88 file itself"},
       {{"put", "d.d88", "missing.bin", "--binary", "--load", "0"}, 1, "missing.bin"},
       {{"put", "d.d88", "--disk", "2", "a.bin", "--binary", "--load", "0"}, 1,
