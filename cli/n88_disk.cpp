@@ -71,6 +71,11 @@ const N88Entry* FindDiskFile(const N88Directory& directory, const std::string& w
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
   };
+  // A name as stored wins over one that differs in case only: of "abc" and "ABC"
+  // on one disk, each is reached by its own name.
+  for (const N88Entry& e : directory.files) {
+    if (DiskFileName(e) == wanted) return &e;
+  }
   const std::string key = upper(wanted);
   for (const N88Entry& e : directory.files) {
     if (upper(DiskFileName(e)) == key) return &e;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/d88_tracks.h"
+#include "image/n88_fs.h"
 #include "sim/virtual_client.h"
 #include "support/cli_process.h"
 #include "support/sim_fixture.h"
@@ -247,6 +248,50 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(dir.File("d.d88")), full);
 }
 
+DiskTracks TracksOf(const Bytes& disk) {
+  DiskTracks t;
+  std::string error;
+  EXPECT_TRUE(ParseDiskTracks(disk, t, error)) << error;
+  return t;
+}
+
+// A disk holding "abc" and "ABC" (another program wrote them): each name typed as
+// stored reaches its own file, for reading and for killing.
+TEST(CliKill, OfTwoNamesThatDifferInCaseTheOneTypedIsReached) {
+  TempFolder dir;
+  ASSERT_EQ(RunCli({"new", "d.d88", "--n88"}, dir.path()).exitCode, 0);
+  WriteBytes(dir.File("lower.txt"), Text("lower\n"));
+  WriteBytes(dir.File("upper.txt"), Text("upper\n"));
+  ASSERT_EQ(RunCli({"put", "d.d88", "lower.txt", "--as", "abc"}, dir.path()).exitCode, 0);
+  ASSERT_EQ(RunCli({"put", "d.d88", "upper.txt", "--as", "ABX"}, dir.path()).exitCode, 0);
+  Bytes two = ReadBytes(dir.File("d.d88"));
+  const DiskTracks tracks = TracksOf(two);
+  const N88Layout& l = N88Layout2D();
+  for (const SectorImage& s : tracks.tracks[static_cast<size_t>(l.systemTrack)].sectors)
+    if (s.fact.r == l.directoryFirst) two[s.dataOffset + kN88EntrySize + 2] = 'C';  // ABX -> ABC
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* other;
+    const char* otherText;
+  };
+  const Case cases[] = {{"abc", "lower", "ABC", "upper"}, {"ABC", "upper", "abc", "lower"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File("d.d88"), two);
+    CliResult r = RunCli({"get", "d.d88", c.name, "-o", "-"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, c.text)) << r.out;
+    ASSERT_EQ(RunCli({"kill", "d.d88", c.name}, dir.path()).exitCode, 0);
+    r = RunCli({"get", "d.d88", c.other, "-o", "-"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, c.otherText)) << r.out;
+    r = RunCli({"files", "d.d88"}, dir.path());
+    EXPECT_TRUE(Has(r.out, std::string("\n") + c.other + " ")) << r.out;
+    EXPECT_FALSE(Has(r.out, std::string("\n") + c.name + " ")) << r.out;
+  }
+}
+
 TEST(CliPut, HelpTellsFilesFromDisks) {
   struct Case {
     const char* command;
@@ -262,13 +307,6 @@ TEST(CliPut, HelpTellsFilesFromDisks) {
 }
 
 class CliPutSim : public SimFixture {};
-
-DiskTracks TracksOf(const Bytes& disk) {
-  DiskTracks t;
-  std::string error;
-  EXPECT_TRUE(ParseDiskTracks(disk, t, error)) << error;
-  return t;
-}
 
 // A listing made into a program on a disk made here: the disk goes to the virtual
 // client sector for sector, and the program read back from it lists as the listing.
