@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/n88_basic_tokenize.h"
 #include "image/safe_write.h"
@@ -70,6 +71,9 @@ int CmdTokenize(const std::vector<std::string>& args) {
                    EscapeControls(out).c_str());
       return kExitFailed;
     }
+    // A folder, a pipe or a device is no listing: a pipe would keep the command
+    // waiting for a writer that a stop cannot interrupt.
+    if (const ToolboxError e = CheckInputFile(in); !e.ok()) return ReportToolboxError("tokenize", e, in);
     std::vector<uint8_t> text;
     std::string why;
     if (!ReadListing(in, text, why)) {
