@@ -30,6 +30,13 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
     return kExitFailed;
   }
   if (!LocateDisk(io, out.number)) {
+    // A file that is no D88 file, or whose chain of disks breaks, is said so as the
+    // other readers say it, rather than as a disk number past its last.
+    D88Contents contents;
+    if (const ToolboxError e = ReadD88File(out.fileName, contents); !e.ok()) {
+      std::fprintf(stderr, "rudazezu2-cli: %s: %s\n", cmd, ToolboxErrorText(e).c_str());
+      return kExitFailed;
+    }
     std::fprintf(stderr, "rudazezu2-cli: %s: %s has no disk %d (see `list`)\n", cmd, file, out.number);
     return kExitFailed;
   }

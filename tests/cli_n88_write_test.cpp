@@ -184,6 +184,7 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   // Sparse: more than any disk holds, and more than a file is read whole for.
   WriteBytes(dir.File("huge.bin"), {});
   ASSERT_EQ(::truncate(dir.File("huge.bin").c_str(), int64_t{5} << 30), 0);
+  WriteBytes(dir.File("junk.d88"), Bytes(100000, 0));  // no D88 file at all
   WriteBytes(dir.File("euro.txt"), Text("price: 10\xE2\x82\xAC\n"));
   WriteBytes(dir.File("mark.txt"), Text("one\n\\x1A two\n"));
   ASSERT_EQ(RunCli({"put", "d.d88", "a.bin", "--as", "LOCK", "--binary", "--load", "49152", "--protect"}, dir.path())
@@ -217,6 +218,9 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
        "N88-DISK BASIC のファイルシステムがありません"},
       {{"put", "d.d88", "--disk", "3", "a.bin", "--binary", "--load", "0"}, 1, "the disk is write-protected"},
       {{"put", "d.d88", "--disk", "4", "a.bin", "--binary", "--load", "0"}, 1, "has no disk 4"},
+      {{"put", "junk.d88", "a.bin", "--binary", "--load", "0"}, 1, "junk.d88 は D88 ファイルではありません"},
+      {{"kill", "junk.d88", "X"}, 1, "junk.d88 は D88 ファイルではありません"},
+      {{"name", "junk.d88", "X", "Y"}, 1, "junk.d88 は D88 ファイルではありません"},
       {{"kill", "d.d88", "LOCK"}, 1, "LOCK is write-protected; it is not killed"},
       {{"kill", "d.d88", "NONE"}, 1, "NONE is not on disk 1 of d.d88"},
       {{"name", "d.d88", "LOCK", "FREE"}, 1, "LOCK is write-protected; it is not renamed"},
