@@ -142,6 +142,12 @@ bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
     ReportToolboxError("put", e, path);
     return false;
   }
+  const int64_t size = file.Seek(0, 2) ? file.Tell() : -1;
+  if (size > kLargestN88PutSource) {
+    std::fprintf(stderr, "rudazezu2-cli: put: %s is %lld bytes, more than a disk holds\n", path.c_str(),
+                 static_cast<long long>(size));
+    return false;
+  }
   if (!ReadWholeFile(file, bytes)) {
     std::fprintf(stderr, "rudazezu2-cli: put: cannot read %s\n", path.c_str());
     return false;

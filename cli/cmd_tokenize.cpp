@@ -12,9 +12,11 @@
 
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/n88_basic_tokenize.h"
 #include "image/safe_write.h"
+#include "image/same_file.h"
 #include "image/sjis.h"
 #include "jobs/file_texts.h"
 #include "log/log_bridge.h"
@@ -62,6 +64,16 @@ int CmdTokenize(const std::vector<std::string>& args) {
   return RunFileCommand("tokenize", [&](std::string& what) {
     what = in + " -> " + out;
     const std::string inName = EscapeControls(in);
+    // --force replaces the output: named for the listing (or a link to it), the
+    // listing itself would be lost.
+    if (SameFile(in, out)) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s is the listing itself; nothing written\n",
+                   EscapeControls(out).c_str());
+      return kExitFailed;
+    }
+    // A folder, a pipe or a device is no listing: a pipe would keep the command
+    // waiting for a writer that a stop cannot interrupt.
+    if (const ToolboxError e = CheckInputFile(in); !e.ok()) return ReportToolboxError("tokenize", e, in);
     std::vector<uint8_t> text;
     std::string why;
     if (!ReadListing(in, text, why)) {

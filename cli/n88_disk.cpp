@@ -30,6 +30,13 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
     return kExitFailed;
   }
   if (!LocateDisk(io, out.number)) {
+    // A file that is no D88 file, or whose chain of disks breaks, is said so as the
+    // other readers say it, rather than as a disk number past its last.
+    D88Contents contents;
+    if (const ToolboxError e = ReadD88File(out.fileName, contents); !e.ok()) {
+      std::fprintf(stderr, "rudazezu2-cli: %s: %s\n", cmd, ToolboxErrorText(e).c_str());
+      return kExitFailed;
+    }
     std::fprintf(stderr, "rudazezu2-cli: %s: %s has no disk %d (see `list`)\n", cmd, file, out.number);
     return kExitFailed;
   }
@@ -71,6 +78,11 @@ const N88Entry* FindDiskFile(const N88Directory& directory, const std::string& w
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return s;
   };
+  // A name as stored wins over one that differs in case only: of "abc" and "ABC"
+  // on one disk, each is reached by its own name.
+  for (const N88Entry& e : directory.files) {
+    if (DiskFileName(e) == wanted) return &e;
+  }
   const std::string key = upper(wanted);
   for (const N88Entry& e : directory.files) {
     if (upper(DiskFileName(e)) == key) return &e;

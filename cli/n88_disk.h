@@ -29,7 +29,8 @@ int OpenN88Disk(const std::string& command, const std::string& name, const Parse
 std::string DiskFileName(const N88Entry& entry);
 
 // The file that a name typed on the command line means: NAME.EXT as DiskFileName
-// gives it, letters in either case; nullptr when there is none.
+// gives it, letters in either case (the name exactly as stored first); nullptr when
+// there is none.
 const N88Entry* FindDiskFile(const N88Directory& directory, const std::string& wanted);
 
 // NAME.EXT of a file as a name for this machine's folders: '/', '%', control

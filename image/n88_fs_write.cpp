@@ -133,12 +133,16 @@ int SlotCount(const OpenFs& fs) {
   return static_cast<int>(fs.directory.size()) * (kSectorBytes / kN88EntrySize);
 }
 
+// The file of the name: one stored exactly so before one that differs in case, so
+// that of "abc" and "ABC" on one disk each is the one named.
 const N88Entry* Find(const OpenFs& fs, const N88Name& name, size_t* index = nullptr) {
-  for (size_t i = 0; i < fs.dir.files.size(); ++i) {
-    const N88Entry& e = fs.dir.files[i];
-    if (SameN88Name({e.name, e.extension}, name)) {
-      if (index) *index = i;
-      return &e;
+  for (const bool exact : {true, false}) {
+    for (size_t i = 0; i < fs.dir.files.size(); ++i) {
+      const N88Entry& e = fs.dir.files[i];
+      if (exact ? e.name == name.name && e.extension == name.extension : SameN88Name({e.name, e.extension}, name)) {
+        if (index) *index = i;
+        return &e;
+      }
     }
   }
   return nullptr;

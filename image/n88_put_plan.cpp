@@ -33,7 +33,9 @@ bool LooksLikeText(const std::vector<uint8_t>& bytes) {
 bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std::string& why) {
   out.clear();
   const std::string_view text(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  size_t from = 0;
+  // A byte order mark (as some editors start UTF-8 with) is no character of the
+  // text, as for a listing.
+  size_t from = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   for (int line = 1; from < text.size(); ++line) {
     size_t end = text.find_first_of("\r\n", from);
     const bool ended = end != std::string_view::npos;

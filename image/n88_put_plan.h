@@ -33,6 +33,10 @@ struct N88PutPlan {
   bool ok() const { return outcome == Outcome::Planned; }
 };
 
+// The largest host file put reads: above what any disk holds even as a UTF-8 text
+// or listing (a 2HD disk holds about 1 MB), so a larger one is refused unread.
+inline constexpr int64_t kLargestN88PutSource = int64_t{4} << 20;
+
 // `bytes` of a host file put under `asName` (its extension helps the guess). A
 // machine code file is stored after the load and end addresses: `load` gives them,
 // or without it the file must already begin with them (as `get` writes it). UTF-8

@@ -5,10 +5,13 @@
 // read back with its program unchanged.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "image/d88_tracks.h"
+#include "image/n88_fs.h"
 #include "sim/virtual_client.h"
 #include "support/cli_process.h"
 #include "support/sim_fixture.h"
@@ -178,6 +181,10 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   ASSERT_EQ(RunCli({"protect", "d.d88", "--disk", "3"}, dir.path()).exitCode, 0);
   WriteBytes(dir.File("a.bin"), Bytes{1, 2, 3});
   WriteBytes(dir.File("big.bin"), Bytes(400 * 1024, 0x55));
+  // Sparse: more than any disk holds, and more than a file is read whole for.
+  WriteBytes(dir.File("huge.bin"), {});
+  ASSERT_EQ(::truncate(dir.File("huge.bin").c_str(), int64_t{5} << 30), 0);
+  WriteBytes(dir.File("junk.d88"), Bytes(100000, 0));  // no D88 file at all
   WriteBytes(dir.File("euro.txt"), Text("price: 10\xE2\x82\xAC\n"));
   WriteBytes(dir.File("mark.txt"), Text("one\n\\x1A two\n"));
   ASSERT_EQ(RunCli({"put", "d.d88", "a.bin", "--as", "LOCK", "--binary", "--load", "49152", "--protect"}, dir.path())
@@ -204,12 +211,16 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
       {{"put", "d.d88", "a.bin", "--binary", "--load", "&HFFFE"}, 1, "runs past &HFFFF"},
       {{"put", "d.d88", "a.bin", "--ascii", "--binary"}, 1, "choose one kind"},
       {{"put", "d.d88", "big.bin", "--binary", "--load", "0"}, 1, "the code runs past &HFFFF"},
+      {{"put", "d.d88", "huge.bin", "--as", "HUGE"}, 1, "huge.bin is 5368709120 bytes, more than a disk holds"},
       {{"put", "d.d88", "d.d88", "--binary", "--load", "0"}, 1, "is the D88 file itself"},
       {{"put", "d.d88", "missing.bin", "--binary", "--load", "0"}, 1, "missing.bin"},
       {{"put", "d.d88", "--disk", "2", "a.bin", "--binary", "--load", "0"}, 1,
        "N88-DISK BASIC のファイルシステムがありません"},
       {{"put", "d.d88", "--disk", "3", "a.bin", "--binary", "--load", "0"}, 1, "the disk is write-protected"},
       {{"put", "d.d88", "--disk", "4", "a.bin", "--binary", "--load", "0"}, 1, "has no disk 4"},
+      {{"put", "junk.d88", "a.bin", "--binary", "--load", "0"}, 1, "junk.d88 は D88 ファイルではありません"},
+      {{"kill", "junk.d88", "X"}, 1, "junk.d88 は D88 ファイルではありません"},
+      {{"name", "junk.d88", "X", "Y"}, 1, "junk.d88 は D88 ファイルではありません"},
       {{"kill", "d.d88", "LOCK"}, 1, "LOCK is write-protected; it is not killed"},
       {{"kill", "d.d88", "NONE"}, 1, "NONE is not on disk 1 of d.d88"},
       {{"name", "d.d88", "LOCK", "FREE"}, 1, "LOCK is write-protected; it is not renamed"},
@@ -241,6 +252,50 @@ TEST(CliPut, RefusalsLeaveTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(dir.File("d.d88")), full);
 }
 
+DiskTracks TracksOf(const Bytes& disk) {
+  DiskTracks t;
+  std::string error;
+  EXPECT_TRUE(ParseDiskTracks(disk, t, error)) << error;
+  return t;
+}
+
+// A disk holding "abc" and "ABC" (another program wrote them): each name typed as
+// stored reaches its own file, for reading and for killing.
+TEST(CliKill, OfTwoNamesThatDifferInCaseTheOneTypedIsReached) {
+  TempFolder dir;
+  ASSERT_EQ(RunCli({"new", "d.d88", "--n88"}, dir.path()).exitCode, 0);
+  WriteBytes(dir.File("lower.txt"), Text("lower\n"));
+  WriteBytes(dir.File("upper.txt"), Text("upper\n"));
+  ASSERT_EQ(RunCli({"put", "d.d88", "lower.txt", "--as", "abc"}, dir.path()).exitCode, 0);
+  ASSERT_EQ(RunCli({"put", "d.d88", "upper.txt", "--as", "ABX"}, dir.path()).exitCode, 0);
+  Bytes two = ReadBytes(dir.File("d.d88"));
+  const DiskTracks tracks = TracksOf(two);
+  const N88Layout& l = N88Layout2D();
+  for (const SectorImage& s : tracks.tracks[static_cast<size_t>(l.systemTrack)].sectors)
+    if (s.fact.r == l.directoryFirst) two[s.dataOffset + kN88EntrySize + 2] = 'C';  // ABX -> ABC
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* other;
+    const char* otherText;
+  };
+  const Case cases[] = {{"abc", "lower", "ABC", "upper"}, {"ABC", "upper", "abc", "lower"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(dir.File("d.d88"), two);
+    CliResult r = RunCli({"get", "d.d88", c.name, "-o", "-"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, c.text)) << r.out;
+    ASSERT_EQ(RunCli({"kill", "d.d88", c.name}, dir.path()).exitCode, 0);
+    r = RunCli({"get", "d.d88", c.other, "-o", "-"}, dir.path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, c.otherText)) << r.out;
+    r = RunCli({"files", "d.d88"}, dir.path());
+    EXPECT_TRUE(Has(r.out, std::string("\n") + c.other + " ")) << r.out;
+    EXPECT_FALSE(Has(r.out, std::string("\n") + c.name + " ")) << r.out;
+  }
+}
+
 TEST(CliPut, HelpTellsFilesFromDisks) {
   struct Case {
     const char* command;
@@ -256,13 +311,6 @@ TEST(CliPut, HelpTellsFilesFromDisks) {
 }
 
 class CliPutSim : public SimFixture {};
-
-DiskTracks TracksOf(const Bytes& disk) {
-  DiskTracks t;
-  std::string error;
-  EXPECT_TRUE(ParseDiskTracks(disk, t, error)) << error;
-  return t;
-}
 
 // A listing made into a program on a disk made here: the disk goes to the virtual
 // client sector for sector, and the program read back from it lists as the listing.

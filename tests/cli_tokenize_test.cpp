@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -83,6 +84,42 @@ TEST(CliTokenize, AnExistingOutputIsReplacedOnlyWithForce) {
   r = RunCli({"tokenize", "in.txt", "-o", "out.bas", "--force"}, dir.path());
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadBytes(dir.File("out.bas")), (Bytes{0x07, 0x00, 0x0A, 0x00, 0x81, 0x00, 0x00, 0x00}));
+}
+
+TEST(CliTokenize, OnlyAPlainFileIsAListing) {
+  struct Case {
+    const char* name;
+    const char* input;
+    const char* err;
+  };
+  // A pipe without a writer kept the command waiting beyond any stop.
+  const Case cases[] = {{"Folder", "sub", "sub はフォルダです"},
+                        {"Pipe", "pipe", "pipe は通常のファイルではありません"},
+                        {"Device", "/dev/zero", "/dev/zero は通常のファイルではありません"}};
+  for (const Case& c : cases) {
+    TempFolder dir;
+    ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0644), 0);
+    const CliResult r = RunCli({"tokenize", c.input, "-o", "out.bas"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << c.name << ": " << r.err;
+    EXPECT_TRUE(Has(r.err, c.err)) << c.name << ": " << r.err;
+    EXPECT_FALSE(Exists(dir.File("out.bas"))) << c.name;
+  }
+}
+
+TEST(CliTokenize, TheListingItselfIsNeverTheOutput) {
+  // --force replaces an output; the listing named again, or through a link, is kept.
+  const char* const outputs[] = {"in.txt", "./in.txt", "link.txt"};
+  for (const char* out : outputs) {
+    TempFolder dir;
+    const Bytes listing = Text("10 END\n");
+    WriteBytes(dir.File("in.txt"), listing);
+    ASSERT_EQ(::symlink("in.txt", dir.File("link.txt").c_str()), 0);
+    const CliResult r = RunCli({"tokenize", "in.txt", "-o", out, "--force"}, dir.path());
+    EXPECT_EQ(r.exitCode, 1) << out << ": " << r.err;
+    EXPECT_TRUE(Has(r.err, "is the listing itself; nothing written")) << out << ": " << r.err;
+    EXPECT_EQ(ReadBytes(dir.File("in.txt")), listing) << out;
+  }
 }
 
 }  // namespace

@@ -245,6 +245,47 @@ TEST(N88Put, ProtectAndReplaceAndSlotsReused) {
   EXPECT_TRUE(RenameN88File(disk, {"DD", "TXT"}, {"dd", "txt"}).ok());
 }
 
+// A disk may hold "abc" and "ABC" (another program wrote them): each change acts
+// on the file named exactly, never on the other.
+TEST(N88Write, OfTwoNamesThatDifferInCaseTheOneNamedExactlyIsChanged) {
+  Bytes two = Blank(kMedia2D);
+  ASSERT_TRUE(PutN88File(two, Request("abc", "", N88Kind::Ascii, N88AsciiStored(Pattern(10, 1)))).ok());
+  ASSERT_TRUE(PutN88File(two, Request("ABX", "", N88Kind::Ascii, N88AsciiStored(Pattern(10, 2)))).ok());
+  const SectorImage* directory = Sector(Tracks(two), N88Layout2D().systemTrack, N88Layout2D().directoryFirst);
+  two[directory->dataOffset + kN88EntrySize + 2] = 'C';  // the second entry's name: ABX -> ABC
+  ASSERT_NE(FindFile(Dir(two), "abc"), nullptr);
+  ASSERT_NE(FindFile(Dir(two), "ABC"), nullptr);
+
+  enum class Op { Kill, Rename, Replace };
+  for (const Op op : {Op::Kill, Op::Rename, Op::Replace}) {
+    for (const char* target : {"abc", "ABC"}) {
+      SCOPED_TRACE(std::string(target) + " op " + std::to_string(static_cast<int>(op)));
+      const std::string other = std::string(target) == "abc" ? "ABC" : "abc";
+      const N88Directory before = Dir(two);
+      const int targetStart = FindFile(before, target)->startCluster;
+      const int otherStart = FindFile(before, other)->startCluster;
+      Bytes disk = two;
+      N88WriteResult r;
+      if (op == Op::Kill) r = KillN88File(disk, {target, ""});
+      if (op == Op::Rename) r = RenameN88File(disk, {target, ""}, {"XYZ", ""});
+      if (op == Op::Replace) {
+        N88PutRequest put = Request(target, "", N88Kind::Ascii, N88AsciiStored(Pattern(5000, 3)));
+        put.replace = true;
+        r = PutN88File(disk, put);
+      }
+      ASSERT_TRUE(r.ok()) << r.detail;
+      ExpectSound(disk);
+      const N88Directory after = Dir(disk);
+      ASSERT_NE(FindFile(after, other), nullptr);
+      EXPECT_EQ(FindFile(after, other)->startCluster, otherStart);
+      EXPECT_EQ(FindFile(after, other)->clusters, 1);
+      if (op == Op::Kill) EXPECT_EQ(after.files.size(), 1u);
+      if (op == Op::Rename) EXPECT_EQ(FindFile(after, "XYZ")->startCluster, targetStart);
+      if (op == Op::Replace) EXPECT_EQ(FindFile(after, target)->clusters, 3);
+    }
+  }
+}
+
 // Every refusal names its cause and leaves the bytes exactly as they were.
 TEST(N88Write, RefusalsLeaveTheDiskAsItWas) {
   auto withFiles = [] {

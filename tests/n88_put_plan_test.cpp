@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PlanCase{"TextIsAscii", Of("A\nB"), "n.txt", N88PutAsk::Guess, {}, Outcome::Planned, N88Kind::Ascii, true,
                  Of("A\r\nB\x1A")},
+        PlanCase{"ByteOrderMarkLeftOut", Of("\xEF\xBB\xBF" "A\n"), "n.txt", N88PutAsk::Guess, {}, Outcome::Planned,
+                 N88Kind::Ascii, true, Of("A\r\n\x1A")},
         PlanCase{"KanaTextIsAscii", Of("ｶﾅ\r\n"), "K", N88PutAsk::Guess, {}, Outcome::Planned, N88Kind::Ascii, true,
                  {0xB6, 0xC5, '\r', '\n', 0x1A}},
         PlanCase{"ListingNamedBasIsTokenised", Of("10 PRINT 1\n20 END\n"), "p.bas", N88PutAsk::Guess, {},
