@@ -271,8 +271,8 @@ TEST(CliKill, OfTwoNamesThatDifferInCaseTheOneTypedIsReached) {
   Bytes two = ReadBytes(dir.File("d.d88"));
   const DiskTracks tracks = TracksOf(two);
   const N88Layout& l = N88Layout2D();
-  for (const SectorImage& s : tracks.tracks[static_cast<size_t>(l.systemTrack)].sectors)
-    if (s.fact.r == l.directoryFirst) two[s.dataOffset + kN88EntrySize + 2] = 'C';  // ABX -> ABC
+  for (const D88Sector& s : tracks.tracks[static_cast<size_t>(l.systemTrack)].sectors)
+    if (s.r == l.directoryFirst) two[DataOffsetOf(tracks, s) + kN88EntrySize + 2] = 'C';  // ABX -> ABC
   struct Case {
     const char* name;
     const char* text;

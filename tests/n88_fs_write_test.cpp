@@ -251,8 +251,9 @@ TEST(N88Write, OfTwoNamesThatDifferInCaseTheOneNamedExactlyIsChanged) {
   Bytes two = Blank(kMedia2D);
   ASSERT_TRUE(PutN88File(two, Request("abc", "", N88Kind::Ascii, N88AsciiStored(Pattern(10, 1)))).ok());
   ASSERT_TRUE(PutN88File(two, Request("ABX", "", N88Kind::Ascii, N88AsciiStored(Pattern(10, 2)))).ok());
-  const SectorImage* directory = Sector(Tracks(two), N88Layout2D().systemTrack, N88Layout2D().directoryFirst);
-  two[directory->dataOffset + kN88EntrySize + 2] = 'C';  // the second entry's name: ABX -> ABC
+  const DiskTracks tracks = Tracks(two);
+  const D88Sector* directory = Sector(tracks, N88Layout2D().systemTrack, N88Layout2D().directoryFirst);
+  two[DataOffsetOf(tracks, *directory) + kN88EntrySize + 2] = 'C';  // the second entry's name: ABX -> ABC
   ASSERT_NE(FindFile(Dir(two), "abc"), nullptr);
   ASSERT_NE(FindFile(Dir(two), "ABC"), nullptr);
 
