@@ -43,8 +43,9 @@ cat "$package_log"
 rm -f "$package_log"
 
 echo "== tests"
-# Most tests wait on a paced line or a timeout: several per core (RZ_TEST_JOBS to change).
-ctest --test-dir build --output-on-failure -j "${RZ_TEST_JOBS:-$((4 * $(nproc)))}" --timeout 600
+# Most tests wait on a paced line or a timeout: eight per core keep two cores about a
+# third busy (RZ_TEST_JOBS to change).
+ctest --test-dir build --output-on-failure -j "${RZ_TEST_JOBS:-$((8 * $(nproc)))}" --timeout 600
 if [ "$package_status" -ne 0 ]; then
   echo "package check failed (status $package_status)" >&2
   exit "$package_status"

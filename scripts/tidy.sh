@@ -35,9 +35,13 @@ if ((${#files[@]} == 0)); then
 fi
 
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+commands=$(mktemp -d)
+trap 'rm -f "$log"; rm -rf "$commands"' EXIT
+# The test programs' precompiled header is GCC's, which clang cannot read: each file is
+# checked with its own includes instead.
+sed -E 's# -Winvalid-pch -include [^ ]*/cmake_pch\.hxx##' build/compile_commands.json >"$commands/compile_commands.json"
 printf '%s\n' "${files[@]}" |
-  xargs -P "$jobs" -I{} "$tidy" -p build --quiet {} >"$log" 2>&1 || true
+  xargs -P "$jobs" -I{} "$tidy" -p "$commands" --quiet {} >"$log" 2>&1 || true
 # Our diagnostics only. The static analyzer follows calls into Qt's headers and ends
 # some paths there (QTimer::singleShot's functor object deletes itself after firing,
 # which it takes for a leak); a finding located in a system header is not ours. Our
