@@ -15,7 +15,8 @@
 
 namespace rz::test {
 
-CliChild::CliChild(const std::vector<std::string>& args, const std::string& folder, const std::string& stdoutPath) {
+CliChild::CliChild(const std::vector<std::string>& args, const std::string& folder, const std::string& stdoutPath,
+                   int pendingSignal) {
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return;
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -45,6 +46,15 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::string& fold
     ::dup2(outPath ? outFile : out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
     ::signal(SIGINT, SIG_DFL);
+    if (pendingSignal != 0) {
+      // Sent here, not from the parent: a signal sent after fork could come when the
+      // program has already let it through and finished its work.
+      sigset_t block;
+      sigemptyset(&block);
+      sigaddset(&block, pendingSignal);
+      ::sigprocmask(SIG_BLOCK, &block, nullptr);
+      ::kill(::getpid(), pendingSignal);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
@@ -61,14 +71,8 @@ CliChild::CliChild(const std::vector<std::string>& args, const std::string& fold
 }
 
 CliResult RunCliWithPendingSignal(const std::vector<std::string>& args, const std::string& folder, int sig) {
-  sigset_t block, old;
-  sigemptyset(&block);
-  sigaddset(&block, sig);
-  // The child inherits the blocked signal across fork and exec, and keeps it pending.
-  ::pthread_sigmask(SIG_BLOCK, &block, &old);
-  CliChild child(args, folder);
-  if (child.started()) child.Signal(sig);
-  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  // The child keeps the blocked signal pending across exec.
+  CliChild child(args, folder, {}, sig);
   return child.Finish();
 }
 

@@ -31,8 +31,10 @@ CliResult RunCliWithStdout(const std::vector<std::string>& args, const std::stri
 class CliChild {
  public:
   // `stdoutPath`, when given, takes the child's standard output instead of a pipe.
+  // `pendingSignal`, when not 0, is blocked in the child and sent to it before it
+  // execs the program, so that the program starts with it pending.
   CliChild(const std::vector<std::string>& args, const std::string& folder = {},
-           const std::string& stdoutPath = {});
+           const std::string& stdoutPath = {}, int pendingSignal = 0);
   ~CliChild();  // kills a child still running and reaps it
   CliChild(const CliChild&) = delete;
   CliChild& operator=(const CliChild&) = delete;
