@@ -212,25 +212,6 @@ fdd_read:
         scf
         ret
 
-; Writes E sectors from HL to sector D of disk_track. Carry set on an error.
-fdd_write:
-        ld a,UNIT_WRITE
-        call fdd_command
-        ret c
-        ld a,e
-        call fdd_params
-        ret c
-        ld b,e
-        ld c,0
-        call fdd_put_block
-        ret c
-        call fdd_result
-        ret c
-        and UNIT_RESULT_ERROR
-        ret z
-        scf
-        ret
-
 ; Formats the floppy in disk_drive with the unit's fixed layout (every track 16
 ; sectors of 256 bytes). Carry set on an error.
 fdd_format:
