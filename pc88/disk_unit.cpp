@@ -309,12 +309,14 @@ void DiskUnit::DoRead() {
   }
   uint64_t t = SeekAndFind(drive, track, first, now_);
   bool ok = true;
+  bool gotData = false;
   for (int i = 0; i < count && ok; ++i) {
     uint8_t sector[Floppy::kSectorBytes];
     const size_t at = (static_cast<size_t>(kReadBuffer - 0x4000) + static_cast<size_t>(i) * Floppy::kSectorBytes) % kRamSize;
     const SectorAccess a = f->ReadSector(track, first + i, sector);
     if (a != SectorAccess::NotFound) {
       for (int k = 0; k < Floppy::kSectorBytes; ++k) ram_[(at + static_cast<size_t>(k)) % kRamSize] = sector[k];
+      gotData = true;
     }
     if (a != SectorAccess::Ok) {
       ok = false;
@@ -324,9 +326,11 @@ void DiskUnit::DoRead() {
       t += timing_.rotation / Floppy::kSectorsPerTrack;
     }
   }
-  // A failed read leaves what it got in the buffer (command 03 still sends it), but
-  // does not report the buffer full.
-  status_ |= ok ? kStatusBufferFull : kStatusError;
+  // The controller hands over a sector's data before it checks its CRC, so bytes that
+  // reached the buffer are there to send (command 03) also after an error; a sector
+  // never found leaves the buffer as it was and reports nothing to send.
+  if (!ok) status_ |= kStatusError;
+  if (gotData) status_ |= kStatusBufferFull;
   Finish(t - now_);
 }
 

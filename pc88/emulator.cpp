@@ -17,7 +17,9 @@ namespace rz::pc88 {
 
 namespace {
 
-constexpr uint64_t kBatch = 4000;  // T-states between looks at the line (about 1 ms)
+constexpr uint64_t kBatch = 8000;  // T-states between looks at the line (about 2 ms)
+// Batches between reads of the PC's line settings (a rate change shows within 0.1 s).
+constexpr uint64_t kSettingsEvery = 48;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 // Characters the PC's port has under way: what still comes after an XOFF.
@@ -152,7 +154,7 @@ void Emulator::Upload(int stopFd) {
 
 void Emulator::ToPc(const std::vector<uint8_t>& bytes) {
   const LineFormat mine = machine_.usart().format();
-  const LineFormat peer = pty_.PeerFormat();
+  const LineFormat peer = peerFormat_;
   if (mine == peer) {
     for (uint8_t b : bytes) {
       if (b == kXoff) peerHeld_ = true;
@@ -173,6 +175,7 @@ bool Emulator::Serve(int stopFd) {
   Usart8251& usart = machine_.usart();
   uint64_t polls = usart.emptyPolls();
   for (uint64_t batch = 0;; ++batch) {
+    if (batch % kSettingsEvery == 0) peerFormat_ = pty_.PeerFormat();
     const Machine::Stop stop = machine_.Run(kBatch);
     const std::vector<uint8_t> sent = usart.TakeSent();
     if (!sent.empty()) ToPc(sent);
@@ -182,7 +185,7 @@ bool Emulator::Serve(int stopFd) {
       const std::vector<uint8_t> bytes = pty_.ReadSome(kPeerFifo);
       if (!bytes.empty()) {
         got = true;
-        const LineFormat peer = pty_.PeerFormat();
+        const LineFormat peer = peerFormat_;
         const uint64_t start = peerLineEnd_ > machine_.now() ? peerLineEnd_ : machine_.now();
         usart.Receive(ReceiveAs(bytes, peer, usart.format()), start);
         peerLineEnd_ = start + static_cast<uint64_t>(CharSeconds(peer) * static_cast<double>(bytes.size()) *

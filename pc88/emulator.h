@@ -50,6 +50,7 @@ class Emulator {
   uint64_t recordedChanges_ = 0;
   uint64_t peerLineEnd_ = 0;  // when what the PC has sent so far has crossed the line
   bool peerHeld_ = false;     // the client sent XOFF
+  LineFormat peerFormat_;     // the PC's line settings, read now and then
   bool linkMade_ = false;
 };
 

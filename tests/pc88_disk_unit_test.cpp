@@ -180,20 +180,23 @@ TEST(Pc88DiskUnit, FailedReadsReportTheErrorBitAndTheBytesTheUnitGot) {
   unit.Insert(0, served);
   MainSide m{unit};
   m.Setup();
+  constexpr uint8_t kFailed = DiskUnit::kStatusDone | DiskUnit::kStatusError;
+  constexpr uint8_t kFailedWithData = kFailed | DiskUnit::kStatusBufferFull;
   struct Case {
     int track, r;
+    uint8_t status;
     std::vector<uint8_t> data;  // what command 03 then sends
   } cases[] = {
-      {4, 3, Expected(4, 3, 1)},  // the bytes as stored, with the error
-      {6, 1, Expected(4, 3, 1)},  // no 256-byte sector 1 there: the buffer keeps the last read
-      {8, 1, Expected(8, 1, 1)},  // deleted mark: found, flagged
-      {10, 9, Expected(8, 1, 1)}, // missing: the buffer keeps the last read
-      {10, 1, Expected(10, 1, 1)},// a sector that is there, on a track that is not standard
-      {80, 1, Expected(10, 1, 1)},// past the last cylinder
+      {4, 3, kFailedWithData, Expected(4, 3, 1)},   // the bytes as stored, with the error
+      {6, 1, kFailed, Expected(4, 3, 1)},           // no 256-byte sector 1: the buffer keeps the last read
+      {8, 1, kFailedWithData, Expected(8, 1, 1)},   // deleted mark: found, flagged
+      {10, 9, kFailed, Expected(8, 1, 1)},          // missing: the buffer keeps the last read
+      {10, 1, kFailedWithData, Expected(10, 1, 1)}, // there, on a track that is not standard
+      {80, 1, kFailed, Expected(10, 1, 1)},         // past the last cylinder
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(m.Command({0x02, 1, 0, static_cast<uint8_t>(c.track), static_cast<uint8_t>(c.r)}));
-    EXPECT_EQ(m.Status(), DiskUnit::kStatusDone | DiskUnit::kStatusError) << c.track;
+    EXPECT_EQ(m.Status(), c.status) << c.track;
     ASSERT_TRUE(m.Command({0x03}));
     EXPECT_EQ(m.Receive(256), c.data) << c.track;
   }
