@@ -143,6 +143,19 @@ track_write:
         ld a,(hl)               ; number of IDs
         or a
         jp z,track_write_unformatted
+        ; a record announcing more IDs than follow: the PC's record for an
+        ; unformatted track
+        ld l,a
+        ld h,0
+        add hl,hl
+        add hl,hl
+        ld bc,5
+        add hl,bc
+        ld b,h
+        ld c,l
+        ld hl,(write_payload)
+        call write_room
+        jp c,track_write_unformatted
         ld a,(write_track)
         cp UNIT_TRACKS
         ld a,WRITE_REFUSED
@@ -306,8 +319,9 @@ track_write_done:
         ld a,WRITE_DONE
         ret
 
-; A record for no ID at all: an unformatted track. Beyond the unit's tracks that is
-; what the floppy has; within them the fixed layout cannot leave a track blank.
+; A format record without its IDs: an unformatted track. Beyond the unit's tracks
+; that is what the floppy has; within them the fixed layout cannot leave a track
+; blank.
 track_write_unformatted:
         ld a,(write_track)
         cp UNIT_TRACKS
