@@ -30,7 +30,6 @@ UNIT_FORMAT     equ 05h
 UNIT_RESULT     equ 06h
 UNIT_SEND_MEMORY equ 0Bh
 UNIT_RESULT_ERROR equ 01h
-UNIT_RESULT_DATA equ 40h
 
 SECTOR_SIZE     equ 256
 TRACK_SECTORS   equ 16
@@ -187,8 +186,9 @@ fdd_result:
         jp fdd_get
 
 ; Reads E sectors from sector D of disk_track into HL (E * 256 bytes).
-; Carry set when the unit reported an error or did not answer; the bytes it had
-; are still taken when it says its buffer holds data.
+; Carry set when the unit reported an error or did not answer. The buffer is taken
+; in either case: after a failed read it holds what the unit got (the sector with
+; the bad CRC among it), which is sent as read.
 fdd_read:
         ld a,UNIT_READ
         call fdd_command
@@ -199,8 +199,6 @@ fdd_read:
         call fdd_result
         ret c
         ld (disk_status),a
-        and UNIT_RESULT_DATA
-        jr z,fdd_read_nodata
         ld a,UNIT_SEND_DATA
         call fdd_command
         ret c
@@ -208,40 +206,7 @@ fdd_read:
         ld c,0                  ; E * 256 bytes
         call fdd_get_block
         ret c
-fdd_read_checked:
         ld a,(disk_status)
-        and UNIT_RESULT_ERROR
-        ret z
-        scf
-        ret
-fdd_read_nodata:
-        ; nothing to take: the sectors read as zeros
-        ld b,e
-        ld c,0
-fdd_read_zero:
-        ld (hl),0
-        inc hl
-        dec bc
-        ld a,b
-        or c
-        jr nz,fdd_read_zero
-        scf
-        ret
-
-; Writes E sectors from HL to sector D of disk_track. Carry set on an error.
-fdd_write:
-        ld a,UNIT_WRITE
-        call fdd_command
-        ret c
-        ld a,e
-        call fdd_params
-        ret c
-        ld b,e
-        ld c,0
-        call fdd_put_block
-        ret c
-        call fdd_result
-        ret c
         and UNIT_RESULT_ERROR
         ret z
         scf

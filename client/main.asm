@@ -68,6 +68,7 @@ write_records   equ VARIABLES + 2Ch
 floppy_formatted equ VARIABLES + 2Eh
 args            equ VARIABLES + 30h     ; the command's first four bytes
 hello_reply     equ VARIABLES + 34h     ; five bytes
+write_next      equ VARIABLES + 3Ah
 sector_errors   equ VARIABLES + 40h     ; one byte for each sector of a track
 
 start:

@@ -143,6 +143,19 @@ track_write:
         ld a,(hl)               ; number of IDs
         or a
         jp z,track_write_unformatted
+        ; a record announcing more IDs than follow: the PC's record for an
+        ; unformatted track
+        ld l,a
+        ld h,0
+        add hl,hl
+        add hl,hl
+        ld bc,5
+        add hl,bc
+        ld b,h
+        ld c,l
+        ld hl,(write_payload)
+        call write_room
+        jp c,track_write_unformatted
         ld a,(write_track)
         cp UNIT_TRACKS
         ld a,WRITE_REFUSED
@@ -240,30 +253,75 @@ track_write_sectors:
         ld a,(write_track)
         ld (disk_track),a
         ld hl,(write_records)
-track_write_sector:
+; The records that follow one another with R one higher each go to the unit in one
+; write command (its buffer takes a whole track).
+track_write_run:
         ld a,(hl)
         or a
         jr z,track_write_done
-        inc hl
-        inc hl
-        inc hl
-        ld d,(hl)               ; R
-        ld bc,RECORD_HEAD - 3
-        add hl,bc
-        ld e,1
         push hl
-        call fdd_write
+        inc hl
+        inc hl
+        inc hl
+        ld d,(hl)               ; the run's first R
         pop hl
+        push hl
+        ld e,0                  ; sectors in the run
+        ld c,d                  ; the R that continues it
+track_write_count:
+        ld a,(hl)
+        or a
+        jr z,track_write_counted
+        push hl
+        inc hl
+        inc hl
+        inc hl
+        ld a,(hl)
+        pop hl
+        cp c
+        jr nz,track_write_counted
+        inc e
+        inc c
+        push de
+        ld de,RECORD_HEAD + SECTOR_SIZE
+        add hl,de
+        pop de
+        jr track_write_count
+track_write_counted:
+        ld (write_next),hl
+        pop hl
+        ld a,UNIT_WRITE
+        call fdd_command
+        jr c,track_write_failed
+        ld a,e
+        call fdd_params
+        jr c,track_write_failed
+track_write_data:
+        push de
+        ld de,RECORD_HEAD
+        add hl,de
+        pop de
+        ld bc,SECTOR_SIZE
+        call fdd_put_block      ; HL moves on to the next record
+        jr c,track_write_failed
+        dec e
+        jr nz,track_write_data
+        call fdd_result
+        jr c,track_write_failed
+        and UNIT_RESULT_ERROR
+        jr nz,track_write_failed
+        ld hl,(write_next)
+        jr track_write_run
+track_write_failed:
         ld a,WRITE_FAILED
-        ret c
-        inc h
-        jr track_write_sector
+        ret
 track_write_done:
         ld a,WRITE_DONE
         ret
 
-; A record for no ID at all: an unformatted track. Beyond the unit's tracks that is
-; what the floppy has; within them the fixed layout cannot leave a track blank.
+; A format record without its IDs: an unformatted track. Beyond the unit's tracks
+; that is what the floppy has; within them the fixed layout cannot leave a track
+; blank.
 track_write_unformatted:
         ld a,(write_track)
         cp UNIT_TRACKS
