@@ -200,8 +200,11 @@ TEST_P(Pc88Cli, ReportsBadAndNonStandardTracksPlainly) {
   for (const BadDisk& b : kBadDisks) b.spoil(built);
   const std::vector<uint8_t> disk = BuildD88Disk(built);
   ASSERT_TRUE(Start(s, disk, pc88));
-  const CliResult r = Cli(s, {"read", "out.d88"});
+  const CliResult r = Cli(s, {"read", "out.d88", "--map"});
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  // The six spoilt tracks, said so in the map's summary; the four past the unit's last
+  // cylinder unformatted.
+  EXPECT_TRUE(rz::test::Has(r.out, "good 74 (0 with deleted data), errors 6, unformatted 4")) << r.out;
   const Floppy served = LoadFloppy(disk);
   const Floppy read = LoadFloppy(rz::test::ReadBytes(s.dir.File("out.d88")));
   ExpectImagedFaithfully(served, read, "damaged");
