@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 
 namespace rz::pc88 {
@@ -71,6 +72,10 @@ std::vector<uint8_t> HostPty::ReadSome(size_t max) {
 void HostPty::Send(const std::vector<uint8_t>& bytes) {
   out_.insert(out_.end(), bytes.begin(), bytes.end());
   Flush();
+  // Nobody reads the line: what goes past a megabyte is lost, as on a cable with no
+  // one at the other end.
+  constexpr size_t kMostQueued = size_t{1} << 20;
+  if (out_.size() > kMostQueued) out_.erase(out_.begin(), out_.end() - static_cast<std::ptrdiff_t>(kMostQueued));
 }
 
 void HostPty::Flush() {
