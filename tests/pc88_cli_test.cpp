@@ -173,6 +173,17 @@ TEST_P(Pc88Cli, ReadsAStandardDiskAsServed) {
   for (int t = 0; t < Floppy::kTracks; ++t) EXPECT_TRUE(read.IsStandardTrack(t)) << t;
 }
 
+TEST_P(Pc88Cli, ReadsTheSecondDrive) {
+  Session s;
+  std::unique_ptr<Pc88Process> pc88;
+  const std::vector<uint8_t> second = BuildD88Disk(StandardDisk(41));
+  rz::test::WriteBytes(s.dir.File("second.d88"), second);
+  ASSERT_TRUE(Start(s, BuildD88Disk(StandardDisk(0)), pc88, {"--disk2", s.dir.File("second.d88")}));
+  const CliResult r = Cli(s, {"read", "out.d88", "--drive", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ExpectImagedFaithfully(LoadFloppy(second), LoadFloppy(rz::test::ReadBytes(s.dir.File("out.d88"))), "drive 2");
+}
+
 // Disks the client cannot image as they are: each bad track must show as bad.
 struct BadDisk {
   const char* name;
