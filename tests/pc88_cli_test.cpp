@@ -253,24 +253,31 @@ TEST_P(Pc88Cli, SavesTheMachinesRoms) {
 INSTANTIATE_TEST_SUITE_P(Rates, Pc88Cli, ::testing::Values(9600, 19200),
                          [](const ::testing::TestParamInfo<int>& i) { return "at" + std::to_string(i.param); });
 
-TEST(Pc88CliRate, APcAtAnotherRateGetsNoClient) {
-  const struct {
-    int machine, pc;
-  } cases[] = {{9600, 19200}, {19200, 9600}};
-  for (const auto& c : cases) {
-    TempFolder dir;
-    rz::test::WriteBytes(dir.File("served.d88"), BuildD88Disk(StandardDisk(0)));
-    Pc88Process pc88({"--link", dir.File("pc88"), "--disk", dir.File("served.d88"), "--rate", std::to_string(c.machine)});
-    ASSERT_TRUE(pc88.ready());
-    const std::vector<std::string> line = {"--device", dir.File("pc88"), "--rate", std::to_string(c.pc), "--yes"};
-    std::vector<std::string> up = {"upload-client"};
-    up.insert(up.end(), line.begin(), line.end());
-    EXPECT_EQ(RunCli(up, dir.path()).exitCode, 0);  // the PC cannot tell: nothing answers an upload
-    std::vector<std::string> hello = {"hello"};
-    hello.insert(hello.end(), line.begin(), line.end());
-    const CliResult r = RunCli(hello, dir.path());
-    EXPECT_NE(r.exitCode, 0) << c.machine << " " << c.pc << r.out;
-  }
+struct RateMismatch {
+  int machine, pc;
+};
+
+class Pc88CliRate : public ::testing::TestWithParam<RateMismatch> {};
+
+TEST_P(Pc88CliRate, APcAtAnotherRateGetsNoClient) {
+  const RateMismatch c = GetParam();
+  TempFolder dir;
+  rz::test::WriteBytes(dir.File("served.d88"), BuildD88Disk(StandardDisk(0)));
+  Pc88Process pc88({"--link", dir.File("pc88"), "--disk", dir.File("served.d88"), "--rate", std::to_string(c.machine)});
+  ASSERT_TRUE(pc88.ready());
+  const std::vector<std::string> line = {"--device", dir.File("pc88"), "--rate", std::to_string(c.pc), "--yes"};
+  std::vector<std::string> up = {"upload-client"};
+  up.insert(up.end(), line.begin(), line.end());
+  EXPECT_EQ(RunCli(up, dir.path()).exitCode, 0);  // the PC cannot tell: nothing answers an upload
+  std::vector<std::string> hello = {"hello"};
+  hello.insert(hello.end(), line.begin(), line.end());
+  const CliResult r = RunCli(hello, dir.path());
+  EXPECT_NE(r.exitCode, 0) << r.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Mismatches, Pc88CliRate, ::testing::Values(RateMismatch{9600, 19200}, RateMismatch{19200, 9600}),
+                         [](const ::testing::TestParamInfo<RateMismatch>& i) {
+                           return "machine" + std::to_string(i.param.machine) + "pc" + std::to_string(i.param.pc);
+                         });
 
 }  // namespace
