@@ -31,6 +31,8 @@ UNIT_RESULT     equ 06h
 UNIT_SEND_MEMORY equ 0Bh
 UNIT_RESULT_ERROR equ 01h
 
+KEEP_ALIVE      equ 20h         ; skipped by the PC while it looks for a packet
+
 SECTOR_SIZE     equ 256
 TRACK_SECTORS   equ 16
 UNIT_TRACKS     equ 80      ; 40 cylinders, two sides: tracks 0-79
@@ -56,6 +58,11 @@ fdd_wait_loop:
         ld a,h
         or l
         jr nz,fdd_wait_loop
+        ; a long wait (a format, retries on a bad sector): a byte that is no start
+        ; character about every second keeps the PC's reads from timing out while
+        ; it waits for the reply
+        ld a,KEEP_ALIVE
+        call ser_put
         dec e
         jr nz,fdd_wait_loop
         pop hl
