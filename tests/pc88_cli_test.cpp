@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The command line against the emulated PC-8801 running our own client, uploaded by
 // upload-client as a real machine would take it: standard disks read and written
-// back exactly, bad and non-standard tracks reported plainly and never imaged as
-// clean, the ROMs equal to the machine's, at both bit rates; and a PC at another rate
-// than the machine's gets no client at all.
+// back exactly (a blank floppy formatted first), bad and non-standard tracks reported
+// plainly and never imaged as clean, writes the client must refuse refused, the ROMs
+// equal to the machine's, at both bit rates; and a PC at another rate than the
+// machine's gets no client at all.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -244,6 +245,60 @@ TEST_P(Pc88Cli, WritesAStandardDiskBackAndVerifiesIt) {
   EXPECT_EQ(pc88->Stop(), 0);
   const Floppy floppy = LoadFloppy(rz::test::ReadBytes(s.dir.File("floppy.d88")));
   ExpectImagedFaithfully(LoadFloppy(image), floppy, "written");
+}
+
+TEST_P(Pc88Cli, FormatsABlankFloppyForAStandardImage) {
+  Session s;
+  std::unique_ptr<Pc88Process> pc88;
+  BuiltDisk blank;
+  blank.tracks.resize(80);  // every track unformatted
+  const std::vector<uint8_t> image = BuildD88Disk(StandardDisk(5));
+  rz::test::WriteBytes(s.dir.File("image.d88"), image);
+  ASSERT_TRUE(Start(s, BuildD88Disk(blank), pc88, {"--record", s.dir.File("floppy.d88")}));
+  const CliResult w = Cli(s, {"write", "image.d88", "--disk", "1", "--verify"});
+  ASSERT_EQ(w.exitCode, 0) << w.out << w.err;
+  EXPECT_EQ(pc88->Stop(), 0);
+  ExpectImagedFaithfully(LoadFloppy(image), LoadFloppy(rz::test::ReadBytes(s.dir.File("floppy.d88"))), "formatted");
+}
+
+TEST_P(Pc88Cli, RefusesToWriteAProtectedFloppy) {
+  Session s;
+  std::unique_ptr<Pc88Process> pc88;
+  BuiltDisk served = StandardDisk(0);
+  served.writeProtect = rz::kProtectOn;
+  const std::vector<uint8_t> before = BuildD88Disk(served);
+  rz::test::WriteBytes(s.dir.File("image.d88"), BuildD88Disk(StandardDisk(9)));
+  ASSERT_TRUE(Start(s, before, pc88, {"--record", s.dir.File("floppy.d88")}));
+  const CliResult w = Cli(s, {"write", "image.d88", "--disk", "1", "--verify"});
+  EXPECT_NE(w.exitCode, 0) << w.out << w.err;
+  EXPECT_EQ(pc88->Stop(), 0);
+  ExpectImagedFaithfully(LoadFloppy(before), LoadFloppy(rz::test::ReadBytes(s.dir.File("floppy.d88"))), "protected");
+}
+
+TEST_P(Pc88Cli, RefusesANonStandardTrackAndWritesTheOthers) {
+  Session s;
+  std::unique_ptr<Pc88Process> pc88;
+  const std::vector<uint8_t> before = BuildD88Disk(StandardDisk(0));
+  BuiltDisk image = StandardDisk(9);
+  image.tracks[3] = PatternTrack(3, 8, 2);
+  rz::test::WriteBytes(s.dir.File("image.d88"), BuildD88Disk(image));
+  ASSERT_TRUE(Start(s, before, pc88, {"--record", s.dir.File("floppy.d88")}));
+  const CliResult w = Cli(s, {"write", "image.d88", "--disk", "1", "--verify"});
+  EXPECT_NE(w.exitCode, 0) << w.out << w.err;
+  EXPECT_EQ(pc88->Stop(), 0);
+  const Floppy floppy = LoadFloppy(rz::test::ReadBytes(s.dir.File("floppy.d88")));
+  const Floppy was = LoadFloppy(before);
+  // The refused track holds nothing of the image (the unit formats the whole floppy
+  // at once, so it is either as it was or blank); the standard ones are written.
+  ASSERT_TRUE(floppy.IsStandardTrack(3));
+  for (size_t i = 0; i < 16; ++i) {
+    const auto& data = floppy.tracks()[3][i].data;
+    EXPECT_TRUE(data == was.tracks()[3][i].data || data == std::vector<uint8_t>(256, 0xFF)) << i;
+  }
+  const Floppy wanted = LoadFloppy(BuildD88Disk(image));
+  for (int t : {0, 2, 4, 79}) {
+    for (size_t i = 0; i < 16; ++i) EXPECT_EQ(floppy.tracks()[t][i].data, wanted.tracks()[t][i].data) << t;
+  }
 }
 
 TEST_P(Pc88Cli, SavesTheMachinesRoms) {
