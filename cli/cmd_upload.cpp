@@ -42,8 +42,8 @@ int RunUpload(const std::string& command, const std::vector<std::string>& args, 
   JobResult result;
   if (file.empty()) {
     // The current folder first, then the places the window looks in: the program's
-    // folder and the user's data folder.
-    settings.uploadFolders = UploadSearchFolders({"", ProgramFolder()}, "", false);
+    // folder, the user's data folder and the installed data folder.
+    settings.uploadFolders = UploadSearchFolders({"", ProgramFolder()}, "", false, ProgramFolder());
     result = RunJobFromTerminal(receiver, settings);
     file = defaultName;
   } else {

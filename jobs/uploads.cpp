@@ -173,11 +173,29 @@ std::string UserDataFolder(bool create) {
   return folder;
 }
 
+// RZ_DATA_FROM_PROGRAM: the data folder relative to the program's, from the build's
+// installation layout.
+std::string InstalledDataFolder(const std::string& programFolder) {
+  // Each ".." of the relative path takes off one folder of the program's (while it
+  // has one), so the place shows as the user would type it: /usr/share/rudazezu2.
+  std::string folder = WithoutTrailingSlash(programFolder.empty() ? std::string(".") : programFolder);
+  std::string rest = RZ_DATA_FROM_PROGRAM;
+  while (rest.rfind("../", 0) == 0) {
+    const size_t slash = folder.rfind('/');
+    const std::string last = folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (last.empty() || last == "." || last == "..") break;
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    rest.erase(0, 3);
+  }
+  return WithoutTrailingSlash(folder) + (folder == "/" ? "" : "/") + rest;
+}
+
 std::vector<std::string> UploadSearchFolders(const std::vector<std::string>& own, const std::string& outputFolder,
-                                             bool makeDataFolder) {
+                                             bool makeDataFolder, const std::string& programFolder) {
   std::vector<std::string> candidates = own;
   const std::string data = UserDataFolder(makeDataFolder);
   if (!data.empty()) candidates.push_back(data);
+  if (!programFolder.empty()) candidates.push_back(InstalledDataFolder(programFolder));
   if (!outputFolder.empty()) candidates.push_back(outputFolder);
   std::vector<std::string> folders;
   std::vector<std::string> seen;  // the full paths, to look in a folder once

@@ -22,13 +22,19 @@ bool UploadLoader(int port, int rate, const std::string& device = {}, const std:
 // known. `create`: made (with its parents) when missing.
 std::string UserDataFolder(bool create);
 
+// The data folder of an installed program in `programFolder` (its bin/): where the
+// installation puts our own pelko2.bas (<prefix>/share/rudazezu2).
+std::string InstalledDataFolder(const std::string& programFolder);
+
 // Where an upload looks for its BASIC file: the front end's own folders first (`own`:
 // the window has the executable's folder, the command line the current folder and
 // then its program's folder), then the user's data folder (made when missing and
-// `makeDataFolder`: the window shows the user where to put the file), then
-// `outputFolder` when not empty. A folder named twice is looked in once.
+// `makeDataFolder`: the window shows the user where to put the file), then the
+// installed data folder of `programFolder` when that is not empty (the client that
+// comes with the program), then `outputFolder` when not empty. A folder named twice
+// is looked in once.
 std::vector<std::string> UploadSearchFolders(const std::vector<std::string>& own, const std::string& outputFolder,
-                                             bool makeDataFolder);
+                                             bool makeDataFolder, const std::string& programFolder = {});
 
 // Finds `name` in `folder` (empty: the current folder) without regard to case, an exact
 // match first. Gives the path to open (`folder`/entry, or the bare entry for the current

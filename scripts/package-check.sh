@@ -116,6 +116,7 @@ for f in ./usr/bin/rudazezu2 ./usr/bin/rudazezu2-cli ./usr/bin/rudazezu2-sim \
          ./usr/share/metainfo/example.rudazezu2.rudazezu2.metainfo.xml \
          ./usr/share/bash-completion/completions/rudazezu2-cli \
          ./usr/share/locale/en/LC_MESSAGES/rudazezu2.mo \
+         ./usr/share/rudazezu2/pelko2.bas \
          ./usr/lib/udev/rules.d/60-rudazezu2-ftdi-latency.rules \
          ./usr/share/man/man1/rudazezu2.1.gz \
          ./usr/share/doc/rudazezu2/copyright ./usr/share/doc/rudazezu2/changelog.gz; do

@@ -22,6 +22,9 @@ program_packages=(
   qt6-base-dev
   # The English catalogues: msgfmt (po/en.po) and lrelease (the window's .ts).
   gettext qt6-l10n-tools
+  # Our PC-8801 client is assembled with pasmo; the emulated PC-8801 that runs it in
+  # the tests and the demo has libz80ex for its Z80.
+  pasmo libz80ex-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3

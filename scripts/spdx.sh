@@ -7,6 +7,7 @@
 #   CMake, shell, Python, the bash completion, the udev
 #   rule, the desktop entry, debian/rules                  # SPDX-License-Identifier: MIT
 #   manual page sources (.1.in)                            .\" SPDX-License-Identifier: MIT
+#   Z80 assembler sources (.asm)                           ; SPDX-License-Identifier: MIT
 # The line goes first, or second after a "#!" line. Left out: what is generated or
 # data rather than code (fuzz corpora, translations, screenshots and icons, the
 # Markdown documents, JSON and the tools' configuration files) and the AppStream
@@ -44,6 +45,7 @@ comment_for() {
     CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh | *.py | .ci/run | res/completion/* | *.rules | *.desktop | debian/rules)
       line='# SPDX-License-Identifier: MIT' ;;
     *.1.in) line='.\" SPDX-License-Identifier: MIT' ;;
+    *.asm) line='; SPDX-License-Identifier: MIT' ;;
   esac
 }
 
@@ -58,7 +60,7 @@ if ((${#files[@]})); then
   # (Empty files have no first line and are passed over.)
   mapfile -t lacking < <(awk '
     FNR == 1 { if (NR > 1 && !found) print name; name = FILENAME; found = 0 }
-    /^(\/\/ |# |\.\\" )SPDX-License-Identifier: [A-Za-z0-9.+-]+/ { found = 1 }
+    /^(\/\/ |# |\.\\" |; )SPDX-License-Identifier: [A-Za-z0-9.+-]+/ { found = 1 }
     FNR >= 3 { nextfile }
     END { if (NR > 0 && !found) print name }' "${files[@]}")
 fi

@@ -235,19 +235,38 @@ TEST_F(CliSessionTest, UploadsSendTheFileExactly) {
   }
 }
 
+// Our own client comes with the program: an upload without a file of the user's
+// finds it beside the program (the build tree) and sends it as it is.
+TEST_F(CliSessionTest, TheClientThatComesWithTheProgramIsFoundAndSent) {
+  TempFolder dir;
+  sim::SimOptions o = SampleSimOptions();
+  o.uploadFile = dir.File("received.bin");
+  StartSim(o);
+  CliResult r = RunCli({"upload-client", "--yes", "--device", device()}, dir.path());
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_TRUE(Has(r.out, "完了しました.")) << r.out;
+  const std::string cli = RZ_CLI_PATH;
+  const std::vector<uint8_t> ours = ReadBytes(cli.substr(0, cli.rfind('/')) + "/pelko2.bas");
+  ASSERT_FALSE(ours.empty());
+  while (sim().UploadedBytes().size() < ours.size()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(sim().UploadedBytes(), ours);
+}
+
 TEST_F(CliSessionTest, AnUploadWithoutItsFileOrWithoutConsentSendsNothing) {
   struct Case {
     std::vector<std::string> args;
     const char* logPart;
+    bool loaderInFolder;
   } cases[] = {
-      {{"upload-client", "--yes"}, "PELKO2.BASが見つかりません."},
-      {{"upload-loader", "--yes", "--file", "absent.bas"}, "absent.basが見つかりません."},
-      {{"upload-client", "--file", "nonexist.bas"}, "nonexist.basが見つかりません."},
-      {{"upload-loader"}, "-> Cancel (no terminal"},
+      // The client comes with the program; the loader does not.
+      {{"upload-loader", "--yes"}, "MIVOTA.BASが見つかりません.", false},
+      {{"upload-loader", "--yes", "--file", "absent.bas"}, "absent.basが見つかりません.", true},
+      {{"upload-client", "--file", "nonexist.bas"}, "nonexist.basが見つかりません.", true},
+      {{"upload-loader"}, "-> Cancel (no terminal", true},
   };
   for (const auto& c : cases) {
     TempFolder dir;
-    WriteBytes(dir.File("mivota.bas"), {'1', '0'});
+    if (c.loaderInFolder) WriteBytes(dir.File("mivota.bas"), {'1', '0'});
     sim::SimOptions o = SampleSimOptions();
     o.uploadFile = dir.File("received.bin");
     StartSim(o);

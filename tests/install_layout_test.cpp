@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "jobs/uploads.h"
 #include "rz_version.h"
 #include "support/cli_process.h"
 
@@ -187,6 +188,16 @@ TEST_F(InstallLayout, CopyrightAndChangelogAreInTheDocumentFolder) {
   EXPECT_EQ(changelog.rfind(std::string("rudazezu2 (") + RZ_VERSION + ") ", 0), 0u)
       << changelog.substr(0, changelog.find('\n'));
   EXPECT_NE(Capture("gzip -dc '" + doc + "README.md.gz'").find("# RUDAZEZU2\n"), std::string::npos);
+}
+
+// Our PC-8801 client goes into the data folder, where the uploads of the installed
+// programs look for it (relative to their own folder).
+TEST_F(InstallLayout, ClientProgramIsWhereTheUploadsLook) {
+  const std::string installed = rz::InstalledDataFolder(prefix_ + "/bin") + "/pelko2.bas";
+  EXPECT_EQ(installed, prefix_ + "/share/rudazezu2/pelko2.bas");
+  ASSERT_TRUE(Exists(installed)) << installed;
+  EXPECT_EQ(ReadText(installed), ReadText(BuildFolder() + "/pelko2.bas"));
+  EXPECT_EQ(Entries(prefix_ + "/share/rudazezu2"), std::set<std::string>{"pelko2.bas"});
 }
 
 // The English catalogue goes where gettext looks below the prefix, and the installed

@@ -258,5 +258,33 @@ TEST(FindFileNoCaseTest, ExactNameFirstThenAnyCase) {
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// The installed program's data folder, from its own folder, as a user would type it.
+TEST(InstalledDataFolderTest, TakesTheProgramsFolderUpToThePrefix) {
+  const struct {
+    const char* program;
+    const char* data;
+  } cases[] = {
+      {"/usr/bin", "/usr/share/rudazezu2"},
+      {"/opt/rz/bin/", "/opt/rz/share/rudazezu2"},
+      {"/bin", "/share/rudazezu2"},
+      {"bin", "./share/rudazezu2"},
+      {"../bin", "../share/rudazezu2"},
+      {"..", "../../share/rudazezu2"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstalledDataFolder(c.program), c.data) << c.program;
+}
+
+// The client that comes with the program is looked for after the user's own places,
+// so a pelko2.bas of the user's own wins; the output folder comes last.
+TEST(InstalledDataFolderTest, ComesAfterTheUsersDataFolder) {
+  ::setenv("XDG_DATA_HOME", "/tmp/rz_data_home", 1);
+  const std::vector<std::string> folders = UploadSearchFolders({"", "/usr/bin"}, "/work", false, "/usr/bin");
+  const std::vector<std::string> expected = {"", "/usr/bin", "/tmp/rz_data_home/rudazezu2", "/usr/share/rudazezu2",
+                                             "/work"};
+  EXPECT_EQ(folders, expected);
+  EXPECT_EQ(UploadSearchFolders({""}, "", false).size(), 2u);  // no program folder: no installed one
+  ::unsetenv("XDG_DATA_HOME");
+}
+
 }  // namespace
 }  // namespace rz

@@ -408,7 +408,8 @@ void MainForm::Execute() {
     // also lie in the user's data folder or in the output folder.
     const QString output = settings_.outputFolder.isEmpty() ? QString() : QFileInfo(settings_.outputFolder).absoluteFilePath();
     job.uploadFolders =
-        UploadSearchFolders({QDir(paths_.exeFolder).absolutePath().toStdString()}, output.toStdString(), true);
+        UploadSearchFolders({QDir(paths_.exeFolder).absolutePath().toStdString()}, output.toStdString(), true,
+                            QDir(paths_.exeFolder).absolutePath().toStdString());
   }
   if (!AskAboutUnfinishedRead(job) || !AskAboutStoppedWriteback(job)) return;
   savedTarget_ = job.mode == kModeReceiveRoms ? QDir::currentPath()

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "jobs/uploads.h"
 #include "sim/virtual_client.h"
 #include "support/ui_fixture.h"
 #include "ui/ids.h"
@@ -139,6 +140,8 @@ void FlowsTest::uploadLooksInEveryPlace() {
     // Every place looked in, in order; the data folder is made for the user to fill.
     const QStringList expected = {missing, "探した場所: " + QDir(s.scratch.exeFolder()).absolutePath() + "/",
                                   "探した場所: " + QDir(dataFolder).absolutePath() + "/",
+                                  "探した場所: " + QString::fromStdString(rz::InstalledDataFolder(
+                                                       QDir(s.scratch.exeFolder()).absolutePath().toStdString())) + "/",
                                   "探した場所: " + QDir(s.scratch.workFolder()).absolutePath() + "/", summary};
     QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
     QVERIFY(QFileInfo(dataFolder).isDir());
