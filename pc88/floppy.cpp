@@ -20,40 +20,21 @@ bool Floppy::Load(const std::vector<uint8_t>& bytes, std::string& error) {
   writeProtect_ = h.writeProtect;
   media_ = h.mediaType;
   tracks_.assign(kTrackTableEntries, {});
+  const auto end = static_cast<uint32_t>(diskEnd);
   for (int t = 0; t < kTrackTableEntries; ++t) {
-    size_t pos = h.trackTable[t];
-    if (pos == 0) continue;
-    if (pos < kShortestHeader || pos >= diskEnd) {
+    const uint32_t entry = h.trackTable[t];
+    if (entry == 0) continue;
+    if (entry < kShortestHeader || entry >= end) {
       error = "track " + std::to_string(t) + " lies outside the disk";
       return false;
     }
-    int count = -1;
-    for (int i = 0; count < 0 || i < count; ++i) {
-      if (pos + kSectorHeaderSize > diskEnd) {
-        error = "track " + std::to_string(t) + " is cut short";
-        return false;
-      }
-      const SectorHeader s = SectorHeader::Unpack(bytes.data() + pos);
-      if (count < 0) count = s.sectorCount;
-      if (count == 0 || count > kMostSectorsPerTrack) break;
-      pos += kSectorHeaderSize;
-      if (pos + s.dataSize > diskEnd) {
-        error = "track " + std::to_string(t) + " is cut short";
-        return false;
-      }
-      FloppySector sec;
-      sec.c = s.c;
-      sec.h = s.h;
-      sec.r = s.r;
-      sec.n = s.n;
-      sec.density = s.density;
-      sec.deleted = s.deleted;
-      sec.status = s.status;
-      sec.data.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(pos + s.dataSize));
-      pos += s.dataSize;
-      tracks_[t].push_back(std::move(sec));
+    const TrackRecords walked = WalkTrackRecords(bytes.data(), end, entry, end, false);
+    if (walked.walk != TrackWalk::Records && walked.walk != TrackWalk::NoSector &&
+        walked.walk != TrackWalk::CountNotPossible) {
+      error = "track " + std::to_string(t) + " is cut short";
+      return false;
     }
+    tracks_[t] = SectorsAt(bytes.data(), walked.records);
   }
   return true;
 }
@@ -69,22 +50,7 @@ std::vector<uint8_t> Floppy::ToD88() const {
     const FloppyTrack& track = tracks_[t];
     if (track.empty()) continue;
     h.trackTable[t] = static_cast<uint32_t>(out.size());
-    for (const FloppySector& s : track) {
-      SectorHeader sh;
-      sh.c = s.c;
-      sh.h = s.h;
-      sh.r = s.r;
-      sh.n = s.n;
-      sh.sectorCount = static_cast<uint16_t>(track.size());
-      sh.density = s.density;
-      sh.deleted = s.deleted;
-      sh.status = s.status;
-      sh.dataSize = static_cast<uint16_t>(s.data.size());
-      uint8_t rec[kSectorHeaderSize];
-      sh.Pack(rec);
-      out.insert(out.end(), rec, rec + kSectorHeaderSize);
-      out.insert(out.end(), s.data.begin(), s.data.end());
-    }
+    AppendTrackRecords(out, track);
   }
   h.diskSize = static_cast<uint32_t>(out.size());
   h.Pack(out.data());

@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "image/d88_sector.h"
+
 namespace rz::pc88 {
 
-struct FloppySector {
-  uint8_t c = 0, h = 0, r = 0, n = 0;
-  uint8_t density = 0;  // D88 byte: 0x00 MFM, 0x40 FM
-  uint8_t deleted = 0;  // D88 byte: 0x10 deleted data mark
-  uint8_t status = 0;   // D88 byte: 0x00 clean, 0xA0/0xB0/0xE0/0xF0 errors
-  std::vector<uint8_t> data;
-};
+// The floppy's sectors are the image's: the D88 file is read and written with the
+// image's own walker and packer (the line is where this machine speaks for itself).
+using FloppySector = D88Sector;
 
 using FloppyTrack = std::vector<FloppySector>;  // empty: unformatted
 
