@@ -116,19 +116,18 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   if (!planned.ok()) return refuse(planned.why);
   plan.kind = planned.kind;
   plan.stored = planned.stored;
-  const char* by = planned.guessed ? " (guessed)" : "";
+  const std::string by = planned.guessed ? Translate(" (推定)") : "";
   switch (planned.kind) {
     case N88Kind::MachineCode:
-      plan.what = std::string("machine code") + by + ", load " + HexAddress(GetLe16(plan.stored.data())) + ", end " +
-                  HexAddress(GetLe16(plan.stored.data() + 2));
+      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), HexAddress(GetLe16(plan.stored.data())).c_str(),
+                           HexAddress(GetLe16(plan.stored.data() + 2)).c_str());
       break;
     case N88Kind::Basic:
-      plan.what = std::string("BASIC") + by +
-                  (planned.fromListing ? " from its listing, " + std::to_string(planned.listingLines) + " lines"
-                                       : std::string(", as stored"));
+      plan.what = planned.fromListing ? TrFormat("BASIC%s, リストから %d 行", by.c_str(), planned.listingLines)
+                                      : TrFormat("BASIC%s, 保存形式のまま", by.c_str());
       break;
     case N88Kind::Ascii:
-      plan.what = std::string("ASCII") + by;
+      plan.what = "ASCII" + by;
       break;
   }
   return true;

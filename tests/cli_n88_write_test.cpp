@@ -85,15 +85,15 @@ TEST(CliPut, EachKindPutAndGotBack) {
     Bytes back;
   };
   const std::vector<Case> cases = {
-      {{"notes.txt"}, "ASCII (guessed)", "notes.txt", {"--text"}, Text(notes)},
+      {{"notes.txt"}, "ASCII (推定)", "notes.txt", {"--text"}, Text(notes)},
       {{"crlf.txt", "--as", "C.BAS", "--ascii"}, "ASCII,", "C.BAS", {"--text"}, Text("A\nB\n")},
-      {{"code.bin", "--binary", "--load", "&HC000"}, "machine code, load &HC000, end &HC002", "code.bin",
+      {{"code.bin", "--binary", "--load", "&HC000"}, "機械語, 開始 &HC000, 終了 &HC002", "code.bin",
        {}, Bytes{0x00, 0xC0, 0x02, 0xC0, 0x3E, 0x01, 0xC9}},
-      {{"withhead.bin", "--as", "W.BIN"}, "machine code (guessed), load &HD000, end &HD002", "W.BIN", {},
+      {{"withhead.bin", "--as", "W.BIN"}, "機械語 (推定), 開始 &HD000, 終了 &HD002", "W.BIN", {},
        Bytes{0x00, 0xD0, 0x02, 0xD0, 0x3E, 0x01, 0xC9}},
-      {{"code.bin", "--as", "H.COD", "--binary", "--load", "0x8000", "--protect"}, "machine code", "H.COD", {},
+      {{"code.bin", "--as", "H.COD", "--binary", "--load", "0x8000", "--protect"}, "機械語", "H.COD", {},
        Bytes{0x00, 0x80, 0x02, 0x80, 0x3E, 0x01, 0xC9}},
-      {{"padded.bin", "--as", "P.BIN"}, "machine code (guessed), load &HD000, end &HD002", "P.BIN", {},
+      {{"padded.bin", "--as", "P.BIN"}, "機械語 (推定), 開始 &HD000, 終了 &HD002", "P.BIN", {},
        Bytes{0x00, 0xD0, 0x02, 0xD0, 0x3E, 0x01, 0xC9}},
   };
   for (const Case& c : cases) {
@@ -147,10 +147,10 @@ TEST(CliPut, ProgramsStoredOrTokenised) {
     const char* name;
   };
   const Case cases[] = {
-      {{"hello.bas"}, "BASIC (guessed), as stored", "hello.bas"},
-      {{"hello.txt", "--as", "T.BAS"}, "BASIC (guessed) from its listing, 5 lines", "T.BAS"},
-      {{"hello.txt", "--as", "U", "--basic"}, "BASIC from its listing, 5 lines", "U"},
-      {{"hello.bas", "--as", "S", "--basic"}, "BASIC, as stored", "S"},
+      {{"hello.bas"}, "BASIC (推定), 保存形式のまま", "hello.bas"},
+      {{"hello.txt", "--as", "T.BAS"}, "BASIC (推定), リストから 5 行", "T.BAS"},
+      {{"hello.txt", "--as", "U", "--basic"}, "BASIC, リストから 5 行", "U"},
+      {{"hello.bas", "--as", "S", "--basic"}, "BASIC, 保存形式のまま", "S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
@@ -325,7 +325,7 @@ TEST_F(CliPutSim, ListingPutWrittenAndReadBack) {
   ASSERT_EQ(RunCli({"new", "made.d88", "--n88"}, dir.path()).exitCode, 0);
   CliResult r = RunCli({"put", "made.d88", "prog.txt", "--as", "PROG.BAS", "--basic"}, dir.path());
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "BASIC from its listing, 4 lines")) << r.out;
+  EXPECT_TRUE(Has(r.out, "BASIC, リストから 4 行")) << r.out;
 
   sim::SimOptions o = SampleSimOptions();
   o.drives[0].disk = sim::VirtualClient::BlankDisk(0);
