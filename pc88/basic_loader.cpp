@@ -149,8 +149,15 @@ std::optional<LoadedProgram> LoadBasicProgram(const std::vector<uint8_t>& text, 
       error = "Direct statement in file";
       return false;
     }
+    // BASIC takes line numbers up to 65529; a longer run of digits is no line number.
+    long number = 0;
+    for (size_t k = i; k < j && number <= 65529; ++k) number = number * 10 + (cur[k] - '0');
+    if (number > 65529) {
+      error = "Syntax error";
+      return false;
+    }
     Line l;
-    l.number = std::stol(cur.substr(i, j - i));
+    l.number = number;
     l.body = cur.substr(j);
     lines.push_back(l);
     cur.clear();

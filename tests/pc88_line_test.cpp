@@ -76,6 +76,8 @@ TEST(Pc88BasicLoader, TakesTheProgramsOwnRulesAndRefusesBadOnes) {
       {"no end item", "1000 DATA \"3E01D3\"\r\n", false, "Out of DATA"},
       {"long line", "1000 DATA \"" + std::string(250, '0') + "\"\r\n9000 DATA \"*\",125,0\r\n", false,
        "Line buffer overflow"},
+      {"line number above 65529", "65530 DATA \"C9\"\r\n9000 DATA \"*\",1,201\r\n", false, "Syntax error"},
+      {"line number of 25 digits", "1234567890123456789012345 DATA \"C9\"\r\n", false, "Syntax error"},
   };
   for (const Case& c : cases) {
     std::string error;
