@@ -151,7 +151,15 @@ class Pc88Cli : public ::testing::TestWithParam<int> {
     up.insert(up.end(), line.begin(), line.end());
     const CliResult r = RunCli(up, s.dir.path());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return r.exitCode == 0;
+    if (r.exitCode != 0) return false;
+    // As a user waits for BASIC to take the whole program and start it: the machine
+    // takes the upload at the line's rate, which on a busy test machine can outlast
+    // one connection's patience. The command under test comes once the client answers.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      if (Cli(s, {"hello"}).exitCode == 0) return true;
+    }
+    ADD_FAILURE() << "the client did not answer after its upload";
+    return false;
   }
   CliResult Cli(Session& s, std::vector<std::string> args) {
     const auto line = Line(s.link);
