@@ -268,7 +268,7 @@ void DiskFileEditsTest::dropTakesOnlyFilesOntoAFileSystem() {
   QVERIFY(!Drop(b.dialog->files(), files));
   SelectRow(b.dialog->list(), 0);
   QMimeData remote;
-  remote.setUrls({QUrl("https://example.org/NOTE.TXT")});
+  remote.setUrls({QUrl("https://files.rudazezu2.example/NOTE.TXT")});
   QVERIFY(!Drag(b.dialog->files(), remote));
   QMimeData text;
   text.setText("NOTE");
