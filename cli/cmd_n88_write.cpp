@@ -134,23 +134,21 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
 }
 
 bool ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FileIO file;
-  ToolboxError e = CheckInputFile(path);
-  if (e.ok()) e = OpenToolboxFile(path, FileIO::ReadOnly, file);
-  if (!e.ok()) {
-    ReportToolboxError("put", e, path);
-    return false;
-  }
-  const int64_t size = file.Seek(0, 2) ? file.Tell() : -1;
-  if (size > kLargestN88PutSource) {
+  InputBytes in = ReadInputFile(path, kLargestN88PutSource);
+  if (in.tooLarge) {
     std::fprintf(stderr, "rudazezu2-cli: put: %s is %lld bytes, more than a disk holds\n", path.c_str(),
-                 static_cast<long long>(size));
+                 static_cast<long long>(in.size));
     return false;
   }
-  if (!ReadWholeFile(file, bytes)) {
+  if (in.error.fault == ToolboxFault::CannotRead) {
     std::fprintf(stderr, "rudazezu2-cli: put: cannot read %s\n", path.c_str());
     return false;
   }
+  if (!in.error.ok()) {
+    ReportToolboxError("put", in.error, path);
+    return false;
+  }
+  bytes = std::move(in.bytes);
   return true;
 }
 

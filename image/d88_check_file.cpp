@@ -559,10 +559,6 @@ bool ReadWholeFile(FileIO& file, std::vector<uint8_t>& bytes) {
   return true;
 }
 
-namespace {
-
-}  // namespace
-
 MendedFileWrite WriteMendedFile(const std::string& in, const std::string& out, bool force, const MendResult& mend,
                                 const std::atomic<bool>* stop) {
   MendedFileWrite result;

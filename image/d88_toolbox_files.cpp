@@ -10,6 +10,7 @@
 #include <climits>
 #include <memory>
 
+#include "image/d88_check_file.h"
 #include "image/file_io.h"
 #include "image/raw_image.h"
 #include "image/same_file.h"
@@ -71,6 +72,16 @@ ToolboxError OpenToolboxFile(const std::string& path, int flags, FileIO& file) {
   e.inUse = file.lastError == FileIO::kInUse;
   e.error = e.inUse ? 0 : error;
   return e;
+}
+
+InputBytes ReadInputFile(const std::string& path, int64_t largest) {
+  InputBytes in;
+  FileIO file;
+  if (in.error = OpenToolboxFile(path, FileIO::ReadOnly, file); !in.error.ok()) return in;
+  in.size = file.Seek(0, 2) ? file.Tell() : -1;
+  in.tooLarge = in.size > largest;
+  if (!in.tooLarge && !ReadWholeFile(file, in.bytes)) in.error = Fault(ToolboxFault::CannotRead, path);
+  return in;
 }
 
 namespace {

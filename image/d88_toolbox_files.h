@@ -29,6 +29,18 @@ ToolboxError CheckInputFile(const std::string& path);
 // Opens an input or the file to change (FileIO flags), saying why it cannot be.
 ToolboxError OpenToolboxFile(const std::string& path, int flags, FileIO& file);
 
+// A host file read whole, for putting into a disk: CheckInputFile's and
+// OpenToolboxFile's refusals, then its bytes. A file longer than `largest` is not
+// read (`tooLarge`, with its length in `size`); one that fails part way is CannotRead.
+struct InputBytes {
+  ToolboxError error;
+  bool tooLarge = false;
+  int64_t size = 0;
+  std::vector<uint8_t> bytes;
+  bool ok() const { return error.ok() && !tooLarge; }
+};
+InputBytes ReadInputFile(const std::string& path, int64_t largest = INT64_MAX);
+
 // Reads a D88 file (shared with other readers).
 ToolboxError ReadD88File(const std::string& path, D88Contents& out);
 

@@ -94,11 +94,9 @@ ToolboxError AppendHeldBlankDisk(FileIO& file, int mediaCode, const std::string&
 }
 
 ToolboxError ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  FileIO in;
-  ToolboxError e = CheckInputFile(path);
-  if (e.ok()) e = OpenToolboxFile(path, FileIO::ReadOnly, in);
-  if (e.ok() && !ReadWholeFile(in, bytes)) e = Fault(ToolboxFault::CannotRead, path);
-  return e;
+  InputBytes in = ReadInputFile(path);
+  bytes = std::move(in.bytes);
+  return in.error;
 }
 
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace) {
