@@ -40,13 +40,6 @@ int ReportEdit(const std::string& command, const ToolboxError& e, const N88Write
   return kExitFailed;
 }
 
-int DiskOption(const std::string& command, const ParsedArgs& parsed, int& disk) {
-  disk = 1;
-  if (parsed.Has("disk") && (!ParseInt(parsed.Value("disk"), disk) || disk < 1))
-    return UsageError(command, "--disk takes a disk number from 1: " + parsed.Value("disk"));
-  return -1;
-}
-
 bool ParseName(const std::string& command, const std::string& utf8, N88Name& name, int& status) {
   std::string why;
   if (!N88NameFromUtf8(utf8, name, why)) {
@@ -187,16 +180,15 @@ int CmdPut(const std::vector<std::string>& args) {
                                          {"basic", false},  {"binary", false}, {"load", true},
                                          {"protect", false}, {"force", false}};
   if (int status = ParseCommandArgs("put", args, specs, 2, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("put", parsed, disk); status >= 0) return status;
   const std::string& host = parsed.positional[1];
   const std::string asName = parsed.Has("as") ? parsed.Value("as") : BaseName(host);
   return RunFileCommand("put", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
-    // The disk is read first so that its refusals (no file system, no such disk)
-    // come before anything about the file to put.
+    // The disk is read first so that its refusals (a bad --disk, no file system, no
+    // such disk) come before anything about the file to put.
     if (int status = OpenN88Disk("put", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     if (SameFile(host, opened.fileName)) {
       std::fprintf(stderr, "rudazezu2-cli: put: %s is the D88 file itself\n", host.c_str());
       return kExitFailed;
@@ -226,12 +218,11 @@ int CmdPut(const std::vector<std::string>& args) {
 int CmdKill(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("kill", args, {{"disk", true}}, 2, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("kill", parsed, disk); status >= 0) return status;
   return RunFileCommand("kill", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
     if (int status = OpenN88Disk("kill", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     int status = kExitFailed;
     N88Name name;
     if (!FindOnDisk("kill", opened, parsed.positional[1], name, status)) return status;
@@ -248,12 +239,11 @@ int CmdKill(const std::vector<std::string>& args) {
 int CmdName(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("name", args, {{"disk", true}}, 3, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("name", parsed, disk); status >= 0) return status;
   return RunFileCommand("name", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
     if (int status = OpenN88Disk("name", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     int status = kExitFailed;
     N88Name from, to;
     if (!FindOnDisk("name", opened, parsed.positional[1], from, status)) return status;
