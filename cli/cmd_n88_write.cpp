@@ -152,10 +152,8 @@ int CmdNew(const std::vector<std::string>& args) {
   if (int status = ParseCommandArgs("new", args, {{"media", true}, {"name", true}, {"n88", false}}, 1, parsed);
       status >= 0)
     return status;
-  static const int kCodeOfIndex[] = {-1, kMedia2D, kMedia2DD, kMedia2HD};
-  int index = 1;
   const std::string media = parsed.Has("media") ? parsed.Value("media") : "2d";
-  const int code = MediaIndexOf(media, index) ? kCodeOfIndex[index] : -1;
+  const int code = MediaCodeOfName(media);
   if (code < 0) return UsageError("new", "--media takes 2d, 2dd or 2hd: " + media);
   if (parsed.Has("n88") && code == kMedia2DD)
     return UsageError("new", "--n88 makes a file system on 2d and 2hd disks only");
