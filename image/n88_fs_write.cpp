@@ -60,6 +60,12 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string Shown(const N88Name& n) { return n.extension.empty() ? n.name : n.name + "." + n.extension; }
 
+// A name the file system can hold as it is: ParseN88Name takes it back unchanged.
+bool Holdable(const N88Name& name, std::string& why) {
+  N88Name checked;
+  return ParseN88Name(Shown(name), checked, why) && checked.name == name.name && checked.extension == name.extension;
+}
+
 // The file system of one disk, checked whole, with the places its tables lie.
 struct OpenFs {
   DiskTracks disk;
@@ -280,10 +286,7 @@ std::vector<int> N88AllocationOrder(const N88Layout& layout) {
 }
 
 N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& request) {
-  std::string why;
-  N88Name checked;
-  if (!ParseN88Name(Shown(request.name), checked, why) || checked.name != request.name.name ||
-      checked.extension != request.name.extension)
+  if (std::string why; !Holdable(request.name, why))
     return Refused(N88WriteFault::BadName, why.empty() ? "the name does not fit the file system" : why);
   if (request.stored.empty()) return Refused(N88WriteFault::BadContent, "the file has no bytes to store");
   if (request.kind == N88Kind::MachineCode && !HasN88MachineCodeHeader(request.stored))
@@ -391,9 +394,7 @@ N88WriteResult KillN88File(std::vector<uint8_t>& bytes, const N88Name& name) {
 }
 
 N88WriteResult RenameN88File(std::vector<uint8_t>& bytes, const N88Name& from, const N88Name& to) {
-  std::string why;
-  N88Name checked;
-  if (!ParseN88Name(Shown(to), checked, why) || checked.name != to.name || checked.extension != to.extension)
+  if (std::string why; !Holdable(to, why))
     return Refused(N88WriteFault::BadName, why.empty() ? "the new name does not fit the file system" : why);
   OpenFs fs;
   if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
