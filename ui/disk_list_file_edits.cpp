@@ -244,13 +244,8 @@ void DiskListDialog::NewDisk() {
   NewDiskDialog ask(this);
   if (boxes_.Show(ask) != QDialog::Accepted) return;
   const std::string name = ask.diskName().toStdString();
-  std::string stored;
-  if (!EncodeDiskName(name, stored)) {
-    ToolboxError e;
-    e.fault = ToolboxFault::NameNotEncodable;
-    ShowToolboxError(e);
-    return;
-  }
+  // A name Shift-JIS cannot hold is refused by the blank disk's making, before the
+  // file is touched.
   int number = 0;
   const ToolboxError e = AppendHeldBlankDisk(file_, ask.mediaCode(), name, ask.fileSystem(), number);
   if (!e.ok()) {
