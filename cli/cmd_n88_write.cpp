@@ -104,7 +104,7 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   const N88PutPlan planned = PlanN88Put(bytes, asName, ask, load);
   if (planned.outcome == N88PutPlan::Outcome::Undecided)
     return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
-  if (!planned.ok() && ask == N88PutAsk::MachineCode && !load && !HasN88MachineCodeHeader(bytes))
+  if (planned.needsLoad)
     return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
   if (!planned.ok()) return refuse(planned.why);
   plan.kind = planned.kind;

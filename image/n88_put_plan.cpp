@@ -100,7 +100,9 @@ N88PutPlan PlanN88Put(const std::vector<uint8_t>& bytes, const std::string& asNa
       const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
       plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     } else {
-      return Refused("machine code needs a load address (the file carries no load and end addresses)");
+      N88PutPlan refused = Refused("machine code needs a load address (the file carries no load and end addresses)");
+      refused.needsLoad = true;
+      return refused;
     }
   } else if (ask == N88PutAsk::Basic) {
     plan.kind = N88Kind::Basic;
