@@ -63,12 +63,6 @@ bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const s
   return false;
 }
 
-std::string HexAddress(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
-  return text;
-}
-
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -112,8 +106,8 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   const std::string by = planned.guessed ? Translate(" (推定)") : "";
   switch (planned.kind) {
     case N88Kind::MachineCode:
-      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), HexAddress(GetLe16(plan.stored.data())).c_str(),
-                           HexAddress(GetLe16(plan.stored.data() + 2)).c_str());
+      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), N88AddressText(GetLe16(plan.stored.data())).c_str(),
+                           N88AddressText(GetLe16(plan.stored.data() + 2)).c_str());
       break;
     case N88Kind::Basic:
       plan.what = planned.fromListing ? TrFormat("BASIC%s, リストから %d 行", by.c_str(), planned.listingLines)

@@ -196,12 +196,6 @@ N88Kind KindOf(uint8_t attribute) {
   return N88Kind::Ascii;
 }
 
-std::string Address(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
-  return text;
-}
-
 // What the kind makes of the chain's bytes. Machine code whose addresses ask for
 // more than the chain holds, or run backwards, is damaged like a broken chain.
 void Shape(N88File& file) {
@@ -215,11 +209,12 @@ void Shape(N88File& file) {
     const int64_t held = static_cast<int64_t>(file.bytes.size()) - kMachineCodeHeader;
     const int64_t wanted = int64_t{file.endAddress} - file.loadAddress + 1;
     if (file.endAddress < file.loadAddress) {
-      file.damage.push_back("the end address " + Address(file.endAddress) + " is below the load address " +
-                            Address(file.loadAddress));
+      file.damage.push_back("the end address " + N88AddressText(file.endAddress) + " is below the load address " +
+                            N88AddressText(file.loadAddress));
     } else if (wanted > held) {
-      file.damage.push_back("the addresses " + Address(file.loadAddress) + "-" + Address(file.endAddress) + " say " +
-                            std::to_string(wanted) + " bytes, but the file holds " + std::to_string(held) + "; " +
+      file.damage.push_back("the addresses " + N88AddressText(file.loadAddress) + "-" +
+                            N88AddressText(file.endAddress) + " say " + std::to_string(wanted) +
+                            " bytes, but the file holds " + std::to_string(held) + "; " +
                             std::to_string(wanted - held) + " bytes are missing");
     }
   }
@@ -356,6 +351,12 @@ std::string N88FileName(const N88Entry& entry) {
   std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Graphics);
   if (!entry.extension.empty()) name += "." + Pc88TextToUtf8(entry.extension, Pc88Charset::Graphics);
   return name;
+}
+
+std::string N88AddressText(uint16_t address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "&H%04X", address);
+  return text;
 }
 
 }  // namespace rz

@@ -103,5 +103,6 @@ std::vector<uint8_t> MachineCodeBytes(const N88File& file);
 // Display texts.
 const char* N88KindText(N88Kind kind);  // "ASCII", "BASIC", "machine code"
 std::string N88FileName(const N88Entry& entry);  // NAME.EXT as UTF-8
+std::string N88AddressText(uint16_t address);    // "&HC000", as N88-BASIC writes it
 
 }  // namespace rz
