@@ -225,13 +225,13 @@ void Shape(N88File& file) {
 const N88Layout& N88Layout2D() { return kLayout2D; }
 const N88Layout& N88Layout2HD() { return kLayout2HD; }
 
+const N88Layout* N88LayoutOfMedia(int mediaCode) {
+  return mediaCode == kMedia2D ? &kLayout2D : mediaCode == kMedia2HD ? &kLayout2HD : nullptr;
+}
+
 const N88Layout* FindN88Layout(const DiskTracks& disk, std::string& error) {
-  const N88Layout* layout = nullptr;
-  if (disk.mediaCode == kMedia2D) {
-    layout = &kLayout2D;
-  } else if (disk.mediaCode == kMedia2HD) {
-    layout = &kLayout2HD;
-  } else {
+  const N88Layout* layout = N88LayoutOfMedia(disk.mediaCode);
+  if (layout == nullptr) {
     error = "this disk has no N88-DISK BASIC file system (only 2D and 2HD disks carry one)";
     return nullptr;
   }

@@ -29,6 +29,9 @@ struct N88Layout {
 
 const N88Layout& N88Layout2D();
 const N88Layout& N88Layout2HD();
+// The layout a disk of the media code carries; nullptr for a kind that carries no
+// file system (only 2D and 2HD disks carry one).
+const N88Layout* N88LayoutOfMedia(int mediaCode);
 
 // Allocation table values.
 constexpr uint8_t kN88LastCluster = 0xC0;  // + sectors used in the last cluster

@@ -186,7 +186,7 @@ ToolboxError CreateBlankDisk(int mediaCode, const std::string& utf8Name, bool fi
     e.detail = {Say("メディアの種類 %s は作れません", std::to_string(mediaCode))};
     return e;
   }
-  const N88Layout* layout = mediaCode == kMedia2D ? &N88Layout2D() : mediaCode == kMedia2HD ? &N88Layout2HD() : nullptr;
+  const N88Layout* layout = N88LayoutOfMedia(mediaCode);
   if (fileSystem && layout == nullptr) {
     e.fault = ToolboxFault::DamagedDisk;
     e.detail = {Say("N88-DISK BASIC のファイルシステムは 2D と 2HD のディスクにだけ作れます")};
