@@ -149,7 +149,7 @@ int CmdNew(const std::vector<std::string>& args) {
   const std::string media = parsed.Has("media") ? parsed.Value("media") : "2d";
   const int code = MediaCodeOfName(media);
   if (code < 0) return UsageError("new", "--media takes 2d, 2dd or 2hd: " + media);
-  if (parsed.Has("n88") && code == kMedia2DD)
+  if (parsed.Has("n88") && N88LayoutOfMedia(code) == nullptr)
     return UsageError("new", "--n88 makes a file system on 2d and 2hd disks only");
   if (parsed.positional[0].empty()) return UsageError("new", "the file name is empty");
   const std::string file = WithDiskExtension(parsed.positional[0]);
