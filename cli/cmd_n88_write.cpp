@@ -63,11 +63,6 @@ bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const s
   return false;
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 struct PutPlan {
   N88Kind kind = N88Kind::Ascii;
   std::vector<uint8_t> stored;
@@ -173,7 +168,7 @@ int CmdPut(const std::vector<std::string>& args) {
                                          {"protect", false}, {"force", false}};
   if (int status = ParseCommandArgs("put", args, specs, 2, parsed); status >= 0) return status;
   const std::string& host = parsed.positional[1];
-  const std::string asName = parsed.Has("as") ? parsed.Value("as") : BaseName(host);
+  const std::string asName = parsed.Has("as") ? parsed.Value("as") : NameOf(host);
   return RunFileCommand("put", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
