@@ -293,6 +293,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       file.kind = entry.kind;
       file.bytes = ReadChain(disk, *layout, steps, entry.damage);
       entry.clusters = static_cast<int>(steps.size());
+      for (const ChainStep& step : steps) entry.chain.push_back(step.cluster);
       entry.storedBytes = static_cast<int64_t>(file.bytes.size());
       Shape(file);
       entry.damage.insert(entry.damage.end(), file.damage.begin(), file.damage.end());

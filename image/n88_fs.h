@@ -63,6 +63,7 @@ struct N88Entry {
   bool encrypted = false;
   bool readAfterWrite = false;
   int clusters = 0;          // clusters of the chain that could be followed
+  std::vector<int> chain;    // those clusters, in the chain's order
   int64_t storedBytes = 0;   // bytes of the sectors the chain holds
   int64_t size = -1;         // what the kind tells: ASCII up to 0x1A, machine code
                              // from its addresses; -1 when not known

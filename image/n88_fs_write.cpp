@@ -21,7 +21,6 @@ constexpr int kSectorBytes = 256;
 constexpr int kNameSize = 6;
 constexpr int kExtensionSize = 3;
 constexpr uint8_t kAsciiEnd = 0x1A;
-constexpr uint8_t kLastClusterLimit = 0xA0;  // table values below it point at the next cluster
 
 N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   N88WriteResult r;
@@ -72,22 +71,9 @@ struct OpenFs {
   N88Directory dir;
   const N88Layout* layout = nullptr;
   std::vector<uint8_t> fatSector;             // the first copy, all 256 bytes
-  std::vector<std::vector<int>> chains;       // per listed file, its clusters
   std::vector<D88Sector*> directory;        // the directory sectors in order
   std::vector<D88Sector*> fats;             // the three copies
 };
-
-std::vector<int> ChainOf(const N88Layout& layout, const std::vector<uint8_t>& fat, int start) {
-  std::vector<int> chain;
-  int c = start;
-  while (c < layout.clusters && static_cast<int>(chain.size()) <= layout.clusters) {
-    chain.push_back(c);
-    const uint8_t v = fat[static_cast<size_t>(c)];
-    if (v >= kLastClusterLimit) break;
-    c = v;
-  }
-  return chain;
-}
 
 N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
   std::string error;
@@ -117,8 +103,7 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
     const N88Entry& e = fs.dir.files[i];
     const std::string name = N88FileName(e);
     if (!e.damage.empty()) return Refused(N88WriteFault::FileSystemDamaged, name + ": " + e.damage.front());
-    fs.chains.push_back(ChainOf(l, fs.fatSector, e.startCluster));
-    for (int c : fs.chains.back()) {
+    for (int c : e.chain) {
       int& o = owner[static_cast<size_t>(c)];
       if (o >= 0)
         return Refused(N88WriteFault::FileSystemDamaged,
@@ -297,14 +282,13 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
   std::vector<uint8_t>& fat = fs.fatSector;
 
   N88WriteResult result;
-  size_t index = 0;
   int slot = -1;
-  if (const N88Entry* old = Find(fs, request.name, &index)) {
+  if (const N88Entry* old = Find(fs, request.name)) {
     if (!request.replace) return Refused(N88WriteFault::NameTaken, N88FileName(*old) + " is already on the disk");
     if (old->writeProtected)
       return Refused(N88WriteFault::FileProtected, N88FileName(*old) + " is write-protected; it is not replaced");
-    for (int c : fs.chains[index]) fat[static_cast<size_t>(c)] = kN88Free;
-    result.freedClusters = static_cast<int>(fs.chains[index].size());
+    for (int c : old->chain) fat[static_cast<size_t>(c)] = kN88Free;
+    result.freedClusters = static_cast<int>(old->chain.size());
     result.replaced = true;
     slot = old->slot;
   }
@@ -379,17 +363,16 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 N88WriteResult KillN88File(std::vector<uint8_t>& bytes, const N88Name& name) {
   OpenFs fs;
   if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
-  size_t index = 0;
-  const N88Entry* entry = Find(fs, name, &index);
+  const N88Entry* entry = Find(fs, name);
   if (entry == nullptr) return Refused(N88WriteFault::NotFound, Shown(name) + " is not on the disk");
   if (entry->writeProtected)
     return Refused(N88WriteFault::FileProtected, N88FileName(*entry) + " is write-protected; it is not killed");
-  for (int c : fs.chains[index]) fs.fatSector[static_cast<size_t>(c)] = kN88Free;
+  for (int c : entry->chain) fs.fatSector[static_cast<size_t>(c)] = kN88Free;
   EntryBytes(fs, entry->slot)[0] = kN88EntryDeleted;
   StoreTables(bytes, fs);
   N88WriteResult result;
   result.slot = entry->slot;
-  result.freedClusters = static_cast<int>(fs.chains[index].size());
+  result.freedClusters = static_cast<int>(entry->chain.size());
   return result;
 }
 
