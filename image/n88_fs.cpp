@@ -39,14 +39,6 @@ std::string Hex2(unsigned v) {
 
 bool HasErrorStatus(const D88Sector& f) { return StatusIsError(f.status); }
 
-const D88Sector* FindSector(const DiskTracks& disk, int track, int r) {
-  if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (const D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.r == r) return &s;
-  }
-  return nullptr;
-}
-
 bool UsableTable(const D88Sector* s, const N88Layout& layout) {
   return s != nullptr && !HasErrorStatus(*s) && static_cast<int>(s->data.size()) >= layout.clusters;
 }

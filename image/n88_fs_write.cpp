@@ -29,14 +29,6 @@ N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   return r;
 }
 
-D88Sector* FindSector(DiskTracks& disk, int track, int r) {
-  if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.r == r) return &s;
-  }
-  return nullptr;
-}
-
 // A sector the writer may overwrite: there, whole and read without error.
 bool Writable(const D88Sector* s) {
   return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kSectorBytes;
