@@ -25,10 +25,6 @@ constexpr N88Layout kLayout2D{"2D", 37, 1, 12, 13, 14, 16, 160, 8, 2};
 // cylinder 35, head 0; a cluster is one track side.
 constexpr N88Layout kLayout2HD{"2HD", 70, 1, 22, 23, 24, 26, 154, 26, 1};
 
-constexpr int kNominalSectorSize = 256;
-constexpr int kNameSize = 6;
-constexpr int kExtensionSize = 3;
-constexpr uint8_t kAsciiEnd = 0x1A;
 constexpr int kMachineCodeHeader = 4;
 
 std::string Hex2(unsigned v) {
@@ -161,7 +157,7 @@ std::vector<uint8_t> ReadChain(const DiskTracks& disk, const N88Layout& layout, 
       const D88Sector* s = FindSector(disk, track, r);
       if (s == nullptr) {
         missing += (missing.empty() ? "" : ", ") + std::to_string(r);
-        bytes.insert(bytes.end(), kNominalSectorSize, 0);
+        bytes.insert(bytes.end(), kN88SectorSize, 0);
         continue;
       }
       if (HasErrorStatus(*s)) {
@@ -192,7 +188,7 @@ N88Kind KindOf(uint8_t attribute) {
 // more than the chain holds, or run backwards, is damaged like a broken chain.
 void Shape(N88File& file) {
   if (file.kind == N88Kind::Ascii) {
-    const auto end = std::find(file.bytes.begin(), file.bytes.end(), kAsciiEnd);
+    const auto end = std::find(file.bytes.begin(), file.bytes.end(), kN88AsciiEnd);
     file.bytes.erase(end, file.bytes.end());
   } else if (file.kind == N88Kind::MachineCode && file.bytes.size() >= kMachineCodeHeader) {
     file.hasAddresses = true;
@@ -249,7 +245,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   std::vector<uint8_t> fat;
   ReadFat(disk, *layout, fat, &out.warnings);
 
-  const int entriesPerSector = kNominalSectorSize / kN88EntrySize;
+  const int entriesPerSector = kN88SectorSize / kN88EntrySize;
   bool ended = false;
   for (int r = layout->directoryFirst; r <= layout->directoryLast && !ended; ++r) {
     const D88Sector* s = FindSector(disk, layout->systemTrack, r);
@@ -271,8 +267,8 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       if (e[0] == kN88EntryDeleted) continue;
       N88Entry entry;
       entry.slot = (r - layout->directoryFirst) * entriesPerSector + i;
-      entry.name = TrimmedField(e, kNameSize);
-      entry.extension = TrimmedField(e + kNameSize, kExtensionSize);
+      entry.name = TrimmedField(e, kN88NameSize);
+      entry.extension = TrimmedField(e + kN88NameSize, kN88ExtensionSize);
       entry.attribute = e[9];
       entry.startCluster = e[10];
       entry.kind = KindOf(entry.attribute);
@@ -299,7 +295,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   for (int c = 0; c < layout->clusters; ++c) {
     if (fat[static_cast<size_t>(c)] == kN88Free) ++out.freeClusters;
   }
-  out.freeBytes = static_cast<int64_t>(out.freeClusters) * layout->sectorsPerCluster * kNominalSectorSize;
+  out.freeBytes = static_cast<int64_t>(out.freeClusters) * layout->sectorsPerCluster * kN88SectorSize;
   return true;
 }
 

@@ -38,8 +38,13 @@ constexpr uint8_t kN88LastCluster = 0xC0;  // + sectors used in the last cluster
 constexpr uint8_t kN88Reserved = 0xFE;
 constexpr uint8_t kN88Free = 0xFF;
 
+// The sectors of both layouts hold 256 bytes.
+constexpr int kN88SectorSize = 256;
+
 // Directory entry bytes.
 constexpr int kN88EntrySize = 16;
+constexpr int kN88NameSize = 6;       // the name, padded with spaces
+constexpr int kN88ExtensionSize = 3;  // the extension, the same
 constexpr uint8_t kN88EntryDeleted = 0x00;
 constexpr uint8_t kN88EntryEnd = 0xFF;
 
@@ -51,6 +56,9 @@ constexpr uint8_t kN88AttrReadAfterWrite = 0x40;
 constexpr uint8_t kN88AttrBasic = 0x80;
 
 enum class N88Kind { Ascii, Basic, MachineCode };
+
+// The byte that ends an ASCII file.
+constexpr uint8_t kN88AsciiEnd = 0x1A;
 
 struct N88Entry {
   int slot = 0;              // position in the directory, from 0

@@ -17,11 +17,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kSectorBytes = 256;
-constexpr int kNameSize = 6;
-constexpr int kExtensionSize = 3;
-constexpr uint8_t kAsciiEnd = 0x1A;
-
 N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   N88WriteResult r;
   r.fault = fault;
@@ -31,7 +26,7 @@ N88WriteResult Refused(N88WriteFault fault, std::string detail) {
 
 // A sector the writer may overwrite: there, whole and read without error.
 bool Writable(const D88Sector* s) {
-  return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kSectorBytes;
+  return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kN88SectorSize;
 }
 
 std::string Padded(const std::string& field, int size) {
@@ -108,12 +103,12 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
 }
 
 uint8_t* EntryBytes(OpenFs& fs, int slot) {
-  const int perSector = kSectorBytes / kN88EntrySize;
+  const int perSector = kN88SectorSize / kN88EntrySize;
   return fs.directory[static_cast<size_t>(slot / perSector)]->data.data() + (slot % perSector) * kN88EntrySize;
 }
 
 int SlotCount(const OpenFs& fs) {
-  return static_cast<int>(fs.directory.size()) * (kSectorBytes / kN88EntrySize);
+  return static_cast<int>(fs.directory.size()) * (kN88SectorSize / kN88EntrySize);
 }
 
 // The file of the name: one stored exactly so before one that differs in case, so
@@ -146,10 +141,10 @@ void StoreTables(std::vector<uint8_t>& bytes, OpenFs& fs) {
 }
 
 void WriteEntryName(uint8_t* e, const N88Name& name) {
-  const std::string n = Padded(name.name, kNameSize);
-  const std::string x = Padded(name.extension, kExtensionSize);
+  const std::string n = Padded(name.name, kN88NameSize);
+  const std::string x = Padded(name.extension, kN88ExtensionSize);
   std::copy(n.begin(), n.end(), e);
-  std::copy(x.begin(), x.end(), e + kNameSize);
+  std::copy(x.begin(), x.end(), e + kN88NameSize);
 }
 
 }  // namespace
@@ -192,7 +187,7 @@ bool ParseN88Name(const std::string& bytes, N88Name& out, std::string& why) {
     why = "the name is empty";
     return false;
   }
-  if (out.name.size() > kNameSize || out.extension.size() > kExtensionSize) {
+  if (out.name.size() > kN88NameSize || out.extension.size() > kN88ExtensionSize) {
     why = "a name holds up to 6 characters and an extension up to 3";
     return false;
   }
@@ -221,7 +216,7 @@ bool SameN88Name(const N88Name& a, const N88Name& b) {
 
 std::vector<uint8_t> N88AsciiStored(const std::vector<uint8_t>& text) {
   std::vector<uint8_t> stored = text;
-  stored.push_back(kAsciiEnd);
+  stored.push_back(kN88AsciiEnd);
   return stored;
 }
 
@@ -292,7 +287,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
     if (slot < 0) return Refused(N88WriteFault::DirectoryFull, "the directory is full");
   }
 
-  const int clusterBytes = l.sectorsPerCluster * kSectorBytes;
+  const int clusterBytes = l.sectorsPerCluster * kN88SectorSize;
   const int needed = static_cast<int>((request.stored.size() + clusterBytes - 1) / clusterBytes);
   std::vector<int> clusters;
   for (int c : N88AllocationOrder(l)) {
@@ -308,7 +303,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 
   // The sectors the file takes, each checked before any is written.
   std::vector<D88Sector*> sectors;
-  const int sectorCount = static_cast<int>((request.stored.size() + kSectorBytes - 1) / kSectorBytes);
+  const int sectorCount = static_cast<int>((request.stored.size() + kN88SectorSize - 1) / kN88SectorSize);
   for (int k = 0; k < sectorCount; ++k) {
     const int c = clusters[static_cast<size_t>(k / l.sectorsPerCluster)];
     const int track = c / l.clustersPerTrack;
@@ -339,8 +334,8 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 
   for (size_t k = 0; k < sectors.size(); ++k) {
     D88Sector& s = *sectors[k];
-    const size_t from = k * kSectorBytes;
-    const size_t n = std::min<size_t>(kSectorBytes, request.stored.size() - from);
+    const size_t from = k * kN88SectorSize;
+    const size_t n = std::min<size_t>(kN88SectorSize, request.stored.size() - from);
     std::fill(s.data.begin(), s.data.end(), uint8_t{0});
     std::copy(request.stored.begin() + static_cast<std::ptrdiff_t>(from),
               request.stored.begin() + static_cast<std::ptrdiff_t>(from + n), s.data.begin());

@@ -22,7 +22,7 @@ std::string ExtensionOf(const std::string& name) {
 
 bool LooksLikeText(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) {
-    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x1A) return false;
+    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != kN88AsciiEnd) return false;
   }
   return true;
 }
@@ -45,7 +45,7 @@ bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std
       why = "line " + std::to_string(line) + ": " + converted.error;
       return false;
     }
-    if (std::find(converted.bytes.begin(), converted.bytes.end(), uint8_t{0x1A}) != converted.bytes.end()) {
+    if (std::find(converted.bytes.begin(), converted.bytes.end(), kN88AsciiEnd) != converted.bytes.end()) {
       why = "line " + std::to_string(line) + " holds the end mark 1Ah, which would end the file there";
       return false;
     }
