@@ -25,8 +25,6 @@ constexpr N88Layout kLayout2D{"2D", 37, 1, 12, 13, 14, 16, 160, 8, 2};
 // cylinder 35, head 0; a cluster is one track side.
 constexpr N88Layout kLayout2HD{"2HD", 70, 1, 22, 23, 24, 26, 154, 26, 1};
 
-constexpr int kMachineCodeHeader = 4;
-
 std::string Hex2(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", v & 0xFFu);
@@ -190,11 +188,11 @@ void Shape(N88File& file) {
   if (file.kind == N88Kind::Ascii) {
     const auto end = std::find(file.bytes.begin(), file.bytes.end(), kN88AsciiEnd);
     file.bytes.erase(end, file.bytes.end());
-  } else if (file.kind == N88Kind::MachineCode && file.bytes.size() >= kMachineCodeHeader) {
+  } else if (file.kind == N88Kind::MachineCode && file.bytes.size() >= kN88MachineCodeHeader) {
     file.hasAddresses = true;
     file.loadAddress = GetLe16(file.bytes.data());
     file.endAddress = GetLe16(file.bytes.data() + 2);
-    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kMachineCodeHeader;
+    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kN88MachineCodeHeader;
     const int64_t wanted = int64_t{file.endAddress} - file.loadAddress + 1;
     if (file.endAddress < file.loadAddress) {
       file.damage.push_back("the end address " + N88AddressText(file.endAddress) + " is below the load address " +
@@ -301,7 +299,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
 
 std::vector<uint8_t> MachineCodeBytes(const N88File& file) {
   if (!file.hasAddresses || file.endAddress < file.loadAddress) return file.bytes;
-  const size_t length = kMachineCodeHeader + static_cast<size_t>(file.endAddress - file.loadAddress) + 1;
+  const size_t length = kN88MachineCodeHeader + static_cast<size_t>(file.endAddress - file.loadAddress) + 1;
   if (length > file.bytes.size()) return file.bytes;
   return std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }

@@ -59,6 +59,8 @@ enum class N88Kind { Ascii, Basic, MachineCode };
 
 // The byte that ends an ASCII file.
 constexpr uint8_t kN88AsciiEnd = 0x1A;
+// A machine code file starts with its load and end addresses.
+constexpr int kN88MachineCodeHeader = 4;
 
 struct N88Entry {
   int slot = 0;              // position in the directory, from 0

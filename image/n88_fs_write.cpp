@@ -231,7 +231,7 @@ bool N88MachineCodeStored(uint16_t load, const std::vector<uint8_t>& code, std::
     return false;
   }
   const uint16_t end = static_cast<uint16_t>(load + code.size() - 1);
-  stored.assign(4, 0);
+  stored.assign(kN88MachineCodeHeader, 0);
   PutLe16(stored.data(), load);
   PutLe16(stored.data() + 2, end);
   stored.insert(stored.end(), code.begin(), code.end());
@@ -239,10 +239,10 @@ bool N88MachineCodeStored(uint16_t load, const std::vector<uint8_t>& code, std::
 }
 
 bool HasN88MachineCodeHeader(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 5) return false;
+  if (bytes.size() <= kN88MachineCodeHeader) return false;
   const uint16_t load = GetLe16(bytes.data());
   const uint16_t end = GetLe16(bytes.data() + 2);
-  return end >= load && size_t{end} - load + 1 <= bytes.size() - 4;
+  return end >= load && size_t{end} - load + 1 <= bytes.size() - kN88MachineCodeHeader;
 }
 
 std::vector<int> N88AllocationOrder(const N88Layout& layout) {

@@ -76,8 +76,9 @@ N88PutPlan PlanN88Put(const std::vector<uint8_t>& bytes, const std::string& asNa
     // Machine code's addresses say its length, give or take the rest of a sector (as
     // `get` writes it); a stored program starts with a link above its line number,
     // which as addresses would run backwards. A .BAS name settles it for a program.
-    const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
-                        bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
+    const bool header =
+        HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
+        bytes.size() - kN88MachineCodeHeader - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
     if (LooksLikeTokenizedN88(bytes) && (ext == "BAS" || !header)) {
       ask = N88PutAsk::Basic;
     } else if (header) {
@@ -97,7 +98,8 @@ N88PutPlan PlanN88Put(const std::vector<uint8_t>& bytes, const std::string& asNa
       if (!N88MachineCodeStored(*load, bytes, plan.stored, why)) return Refused(why);
     } else if (HasN88MachineCodeHeader(bytes)) {
       // As `get` wrote it: the addresses first; what follows the code is left out.
-      const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      const size_t code = static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      const size_t length = kN88MachineCodeHeader + code;
       plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     } else {
       N88PutPlan refused = Refused("machine code needs a load address (the file carries no load and end addresses)");
