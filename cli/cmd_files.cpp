@@ -30,12 +30,6 @@ std::string Flags(const N88Entry& e) {
   return flags;
 }
 
-std::string Address(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v);
-  return text;
-}
-
 // The listing; a stop before its end fails it (the listing is not whole).
 int ListFiles(const ParsedArgs& parsed) {
   N88DiskOpened opened;
@@ -74,7 +68,7 @@ int ListFiles(const ParsedArgs& parsed) {
       // The size comes from the addresses the file starts with.
       const N88File file = ExtractN88File(opened.disk, dir, e);
       if (file.hasAddresses)
-        size += " (" + Address(file.loadAddress) + "-" + Address(file.endAddress) + ")";
+        size += " (" + N88AddressText(file.loadAddress) + "-" + N88AddressText(file.endAddress) + ")";
     }
     std::printf("%s%s%s%s%s\n", PadToWidth(names[i], nameColumn).c_str(),
                 PadToWidth(N88KindText(e.kind), kindColumn).c_str(), PadToWidth(flags, flagColumn).c_str(),

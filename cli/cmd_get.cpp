@@ -33,12 +33,6 @@ struct GetSettings {
   bool force = false;
 };
 
-std::string Address(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v);
-  return text;
-}
-
 // An ASCII file's lines as UTF-8 text with this machine's line ends; tabs stay tabs.
 std::string AsciiFileText(const std::vector<uint8_t>& bytes) {
   std::string text;
@@ -102,7 +96,7 @@ int GetOne(const N88DiskOpened& opened, const N88Entry& entry, const std::string
   } else if (settings.text) {
     what += " (no text: as stored)";
   }
-  if (file.hasAddresses) what += ", load " + Address(file.loadAddress) + ", end " + Address(file.endAddress);
+  if (file.hasAddresses) what += ", load " + N88AddressText(file.loadAddress) + ", end " + N88AddressText(file.endAddress);
   if (toStdout) {
     errno = 0;
     const bool wrote = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();

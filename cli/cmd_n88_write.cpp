@@ -40,13 +40,6 @@ int ReportEdit(const std::string& command, const ToolboxError& e, const N88Write
   return kExitFailed;
 }
 
-int DiskOption(const std::string& command, const ParsedArgs& parsed, int& disk) {
-  disk = 1;
-  if (parsed.Has("disk") && (!ParseInt(parsed.Value("disk"), disk) || disk < 1))
-    return UsageError(command, "--disk takes a disk number from 1: " + parsed.Value("disk"));
-  return -1;
-}
-
 bool ParseName(const std::string& command, const std::string& utf8, N88Name& name, int& status) {
   std::string why;
   if (!N88NameFromUtf8(utf8, name, why)) {
@@ -68,17 +61,6 @@ bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const s
                EscapeControls(wanted).c_str(), opened.number, opened.fileName.c_str());
   status = kExitFailed;
   return false;
-}
-
-std::string HexAddress(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
-  return text;
-}
-
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 struct PutPlan {
@@ -111,7 +93,7 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   const N88PutPlan planned = PlanN88Put(bytes, asName, ask, load);
   if (planned.outcome == N88PutPlan::Outcome::Undecided)
     return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
-  if (!planned.ok() && ask == N88PutAsk::MachineCode && !load && !HasN88MachineCodeHeader(bytes))
+  if (planned.needsLoad)
     return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
   if (!planned.ok()) return refuse(planned.why);
   plan.kind = planned.kind;
@@ -119,8 +101,8 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
   const std::string by = planned.guessed ? Translate(" (推定)") : "";
   switch (planned.kind) {
     case N88Kind::MachineCode:
-      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), HexAddress(GetLe16(plan.stored.data())).c_str(),
-                           HexAddress(GetLe16(plan.stored.data() + 2)).c_str());
+      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), N88AddressText(GetLe16(plan.stored.data())).c_str(),
+                           N88AddressText(GetLe16(plan.stored.data() + 2)).c_str());
       break;
     case N88Kind::Basic:
       plan.what = planned.fromListing ? TrFormat("BASIC%s, リストから %d 行", by.c_str(), planned.listingLines)
@@ -159,12 +141,10 @@ int CmdNew(const std::vector<std::string>& args) {
   if (int status = ParseCommandArgs("new", args, {{"media", true}, {"name", true}, {"n88", false}}, 1, parsed);
       status >= 0)
     return status;
-  static const int kCodeOfIndex[] = {-1, kMedia2D, kMedia2DD, kMedia2HD};
-  int index = 1;
   const std::string media = parsed.Has("media") ? parsed.Value("media") : "2d";
-  const int code = MediaIndexOf(media, index) ? kCodeOfIndex[index] : -1;
+  const int code = MediaCodeOfName(media);
   if (code < 0) return UsageError("new", "--media takes 2d, 2dd or 2hd: " + media);
-  if (parsed.Has("n88") && code == kMedia2DD)
+  if (parsed.Has("n88") && N88LayoutOfMedia(code) == nullptr)
     return UsageError("new", "--n88 makes a file system on 2d and 2hd disks only");
   if (parsed.positional[0].empty()) return UsageError("new", "the file name is empty");
   const std::string file = WithDiskExtension(parsed.positional[0]);
@@ -187,16 +167,15 @@ int CmdPut(const std::vector<std::string>& args) {
                                          {"basic", false},  {"binary", false}, {"load", true},
                                          {"protect", false}, {"force", false}};
   if (int status = ParseCommandArgs("put", args, specs, 2, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("put", parsed, disk); status >= 0) return status;
   const std::string& host = parsed.positional[1];
-  const std::string asName = parsed.Has("as") ? parsed.Value("as") : BaseName(host);
+  const std::string asName = parsed.Has("as") ? parsed.Value("as") : NameOf(host);
   return RunFileCommand("put", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
-    // The disk is read first so that its refusals (no file system, no such disk)
-    // come before anything about the file to put.
+    // The disk is read first so that its refusals (a bad --disk, no file system, no
+    // such disk) come before anything about the file to put.
     if (int status = OpenN88Disk("put", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     if (SameFile(host, opened.fileName)) {
       std::fprintf(stderr, "rudazezu2-cli: put: %s is the D88 file itself\n", host.c_str());
       return kExitFailed;
@@ -226,12 +205,11 @@ int CmdPut(const std::vector<std::string>& args) {
 int CmdKill(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("kill", args, {{"disk", true}}, 2, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("kill", parsed, disk); status >= 0) return status;
   return RunFileCommand("kill", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
     if (int status = OpenN88Disk("kill", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     int status = kExitFailed;
     N88Name name;
     if (!FindOnDisk("kill", opened, parsed.positional[1], name, status)) return status;
@@ -248,12 +226,11 @@ int CmdKill(const std::vector<std::string>& args) {
 int CmdName(const std::vector<std::string>& args) {
   ParsedArgs parsed;
   if (int status = ParseCommandArgs("name", args, {{"disk", true}}, 3, parsed); status >= 0) return status;
-  int disk = 1;
-  if (int status = DiskOption("name", parsed, disk); status >= 0) return status;
   return RunFileCommand("name", [&](std::string& what) {
     N88DiskOpened opened;
     what = WithDiskExtension(parsed.positional[0]);
     if (int status = OpenN88Disk("name", parsed.positional[0], parsed, opened); status >= 0) return status;
+    const int disk = opened.number;
     int status = kExitFailed;
     N88Name from, to;
     if (!FindOnDisk("name", opened, parsed.positional[1], from, status)) return status;

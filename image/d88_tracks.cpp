@@ -100,6 +100,18 @@ uint32_t DataOffsetOf(const DiskTracks& disk, const D88Sector& sector) {
   return 0;
 }
 
+const D88Sector* FindSector(const DiskTracks& disk, int track, int r) {
+  if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
+  for (const D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
+    if (s.r == r) return &s;
+  }
+  return nullptr;
+}
+
+D88Sector* FindSector(DiskTracks& disk, int track, int r) {
+  return const_cast<D88Sector*>(FindSector(static_cast<const DiskTracks&>(disk), track, r));
+}
+
 std::vector<int> TracksWithErrorSectors(const DiskTracks& disk) {
   std::vector<int> out;
   for (const TrackImage& t : disk.tracks) {

@@ -35,10 +35,16 @@ bool ReadDiskTracks(FileIO& file, DiskTracks& out, std::string& error);
 // The same from the disk's bytes in memory (its header first).
 bool ParseDiskTracks(const std::vector<uint8_t>& bytes, DiskTracks& out, std::string& error);
 
-// The tracks holding a sector with an error status: those a repair reads again
-// unless told otherwise, as the window offers them.
+// The first sector numbered `r` on track `track` (a D88 track index); nullptr when
+// the track or the sector is not there.
+const D88Sector* FindSector(const DiskTracks& disk, int track, int r);
+D88Sector* FindSector(DiskTracks& disk, int track, int r);
+
 // Where the data of one of `disk`'s own sectors lies in the bytes it was parsed from.
 uint32_t DataOffsetOf(const DiskTracks& disk, const D88Sector& sector);
+
+// The tracks holding a sector with an error status: those a repair reads again
+// unless told otherwise, as the window offers them.
 std::vector<int> TracksWithErrorSectors(const DiskTracks& disk);
 
 // Per-track facts with their map state.

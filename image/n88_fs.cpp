@@ -25,12 +25,6 @@ constexpr N88Layout kLayout2D{"2D", 37, 1, 12, 13, 14, 16, 160, 8, 2};
 // cylinder 35, head 0; a cluster is one track side.
 constexpr N88Layout kLayout2HD{"2HD", 70, 1, 22, 23, 24, 26, 154, 26, 1};
 
-constexpr int kNominalSectorSize = 256;
-constexpr int kNameSize = 6;
-constexpr int kExtensionSize = 3;
-constexpr uint8_t kAsciiEnd = 0x1A;
-constexpr int kMachineCodeHeader = 4;
-
 std::string Hex2(unsigned v) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%02X", v & 0xFFu);
@@ -38,14 +32,6 @@ std::string Hex2(unsigned v) {
 }
 
 bool HasErrorStatus(const D88Sector& f) { return StatusIsError(f.status); }
-
-const D88Sector* FindSector(const DiskTracks& disk, int track, int r) {
-  if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (const D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.r == r) return &s;
-  }
-  return nullptr;
-}
 
 bool UsableTable(const D88Sector* s, const N88Layout& layout) {
   return s != nullptr && !HasErrorStatus(*s) && static_cast<int>(s->data.size()) >= layout.clusters;
@@ -169,7 +155,7 @@ std::vector<uint8_t> ReadChain(const DiskTracks& disk, const N88Layout& layout, 
       const D88Sector* s = FindSector(disk, track, r);
       if (s == nullptr) {
         missing += (missing.empty() ? "" : ", ") + std::to_string(r);
-        bytes.insert(bytes.end(), kNominalSectorSize, 0);
+        bytes.insert(bytes.end(), kN88SectorSize, 0);
         continue;
       }
       if (HasErrorStatus(*s)) {
@@ -196,30 +182,25 @@ N88Kind KindOf(uint8_t attribute) {
   return N88Kind::Ascii;
 }
 
-std::string Address(unsigned v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "&H%04X", v & 0xFFFFu);
-  return text;
-}
-
 // What the kind makes of the chain's bytes. Machine code whose addresses ask for
 // more than the chain holds, or run backwards, is damaged like a broken chain.
 void Shape(N88File& file) {
   if (file.kind == N88Kind::Ascii) {
-    const auto end = std::find(file.bytes.begin(), file.bytes.end(), kAsciiEnd);
+    const auto end = std::find(file.bytes.begin(), file.bytes.end(), kN88AsciiEnd);
     file.bytes.erase(end, file.bytes.end());
-  } else if (file.kind == N88Kind::MachineCode && file.bytes.size() >= kMachineCodeHeader) {
+  } else if (file.kind == N88Kind::MachineCode && file.bytes.size() >= kN88MachineCodeHeader) {
     file.hasAddresses = true;
     file.loadAddress = GetLe16(file.bytes.data());
     file.endAddress = GetLe16(file.bytes.data() + 2);
-    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kMachineCodeHeader;
+    const int64_t held = static_cast<int64_t>(file.bytes.size()) - kN88MachineCodeHeader;
     const int64_t wanted = int64_t{file.endAddress} - file.loadAddress + 1;
     if (file.endAddress < file.loadAddress) {
-      file.damage.push_back("the end address " + Address(file.endAddress) + " is below the load address " +
-                            Address(file.loadAddress));
+      file.damage.push_back("the end address " + N88AddressText(file.endAddress) + " is below the load address " +
+                            N88AddressText(file.loadAddress));
     } else if (wanted > held) {
-      file.damage.push_back("the addresses " + Address(file.loadAddress) + "-" + Address(file.endAddress) + " say " +
-                            std::to_string(wanted) + " bytes, but the file holds " + std::to_string(held) + "; " +
+      file.damage.push_back("the addresses " + N88AddressText(file.loadAddress) + "-" +
+                            N88AddressText(file.endAddress) + " say " + std::to_string(wanted) +
+                            " bytes, but the file holds " + std::to_string(held) + "; " +
                             std::to_string(wanted - held) + " bytes are missing");
     }
   }
@@ -230,13 +211,13 @@ void Shape(N88File& file) {
 const N88Layout& N88Layout2D() { return kLayout2D; }
 const N88Layout& N88Layout2HD() { return kLayout2HD; }
 
+const N88Layout* N88LayoutOfMedia(int mediaCode) {
+  return mediaCode == kMedia2D ? &kLayout2D : mediaCode == kMedia2HD ? &kLayout2HD : nullptr;
+}
+
 const N88Layout* FindN88Layout(const DiskTracks& disk, std::string& error) {
-  const N88Layout* layout = nullptr;
-  if (disk.mediaCode == kMedia2D) {
-    layout = &kLayout2D;
-  } else if (disk.mediaCode == kMedia2HD) {
-    layout = &kLayout2HD;
-  } else {
+  const N88Layout* layout = N88LayoutOfMedia(disk.mediaCode);
+  if (layout == nullptr) {
     error = "this disk has no N88-DISK BASIC file system (only 2D and 2HD disks carry one)";
     return nullptr;
   }
@@ -262,7 +243,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   std::vector<uint8_t> fat;
   ReadFat(disk, *layout, fat, &out.warnings);
 
-  const int entriesPerSector = kNominalSectorSize / kN88EntrySize;
+  const int entriesPerSector = kN88SectorSize / kN88EntrySize;
   bool ended = false;
   for (int r = layout->directoryFirst; r <= layout->directoryLast && !ended; ++r) {
     const D88Sector* s = FindSector(disk, layout->systemTrack, r);
@@ -284,8 +265,8 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       if (e[0] == kN88EntryDeleted) continue;
       N88Entry entry;
       entry.slot = (r - layout->directoryFirst) * entriesPerSector + i;
-      entry.name = TrimmedField(e, kNameSize);
-      entry.extension = TrimmedField(e + kNameSize, kExtensionSize);
+      entry.name = TrimmedField(e, kN88NameSize);
+      entry.extension = TrimmedField(e + kN88NameSize, kN88ExtensionSize);
       entry.attribute = e[9];
       entry.startCluster = e[10];
       entry.kind = KindOf(entry.attribute);
@@ -298,6 +279,7 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
       file.kind = entry.kind;
       file.bytes = ReadChain(disk, *layout, steps, entry.damage);
       entry.clusters = static_cast<int>(steps.size());
+      for (const ChainStep& step : steps) entry.chain.push_back(step.cluster);
       entry.storedBytes = static_cast<int64_t>(file.bytes.size());
       Shape(file);
       entry.damage.insert(entry.damage.end(), file.damage.begin(), file.damage.end());
@@ -311,13 +293,13 @@ bool ReadN88Directory(const DiskTracks& disk, N88Directory& out, std::string& er
   for (int c = 0; c < layout->clusters; ++c) {
     if (fat[static_cast<size_t>(c)] == kN88Free) ++out.freeClusters;
   }
-  out.freeBytes = static_cast<int64_t>(out.freeClusters) * layout->sectorsPerCluster * kNominalSectorSize;
+  out.freeBytes = static_cast<int64_t>(out.freeClusters) * layout->sectorsPerCluster * kN88SectorSize;
   return true;
 }
 
 std::vector<uint8_t> MachineCodeBytes(const N88File& file) {
   if (!file.hasAddresses || file.endAddress < file.loadAddress) return file.bytes;
-  const size_t length = kMachineCodeHeader + static_cast<size_t>(file.endAddress - file.loadAddress) + 1;
+  const size_t length = kN88MachineCodeHeader + static_cast<size_t>(file.endAddress - file.loadAddress) + 1;
   if (length > file.bytes.size()) return file.bytes;
   return std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
@@ -356,6 +338,12 @@ std::string N88FileName(const N88Entry& entry) {
   std::string name = Pc88TextToUtf8(entry.name, Pc88Charset::Graphics);
   if (!entry.extension.empty()) name += "." + Pc88TextToUtf8(entry.extension, Pc88Charset::Graphics);
   return name;
+}
+
+std::string N88AddressText(uint16_t address) {
+  char text[8];
+  std::snprintf(text, sizeof text, "&H%04X", address);
+  return text;
 }
 
 }  // namespace rz

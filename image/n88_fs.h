@@ -29,14 +29,22 @@ struct N88Layout {
 
 const N88Layout& N88Layout2D();
 const N88Layout& N88Layout2HD();
+// The layout a disk of the media code carries; nullptr for a kind that carries no
+// file system (only 2D and 2HD disks carry one).
+const N88Layout* N88LayoutOfMedia(int mediaCode);
 
 // Allocation table values.
 constexpr uint8_t kN88LastCluster = 0xC0;  // + sectors used in the last cluster
 constexpr uint8_t kN88Reserved = 0xFE;
 constexpr uint8_t kN88Free = 0xFF;
 
+// The sectors of both layouts hold 256 bytes.
+constexpr int kN88SectorSize = 256;
+
 // Directory entry bytes.
 constexpr int kN88EntrySize = 16;
+constexpr int kN88NameSize = 6;       // the name, padded with spaces
+constexpr int kN88ExtensionSize = 3;  // the extension, the same
 constexpr uint8_t kN88EntryDeleted = 0x00;
 constexpr uint8_t kN88EntryEnd = 0xFF;
 
@@ -49,6 +57,11 @@ constexpr uint8_t kN88AttrBasic = 0x80;
 
 enum class N88Kind { Ascii, Basic, MachineCode };
 
+// The byte that ends an ASCII file.
+constexpr uint8_t kN88AsciiEnd = 0x1A;
+// A machine code file starts with its load and end addresses.
+constexpr int kN88MachineCodeHeader = 4;
+
 struct N88Entry {
   int slot = 0;              // position in the directory, from 0
   std::string name;          // 6 bytes as stored, trailing spaces cut
@@ -60,6 +73,7 @@ struct N88Entry {
   bool encrypted = false;
   bool readAfterWrite = false;
   int clusters = 0;          // clusters of the chain that could be followed
+  std::vector<int> chain;    // those clusters, in the chain's order
   int64_t storedBytes = 0;   // bytes of the sectors the chain holds
   int64_t size = -1;         // what the kind tells: ASCII up to 0x1A, machine code
                              // from its addresses; -1 when not known
@@ -103,5 +117,6 @@ std::vector<uint8_t> MachineCodeBytes(const N88File& file);
 // Display texts.
 const char* N88KindText(N88Kind kind);  // "ASCII", "BASIC", "machine code"
 std::string N88FileName(const N88Entry& entry);  // NAME.EXT as UTF-8
+std::string N88AddressText(uint16_t address);    // "&HC000", as N88-BASIC writes it
 
 }  // namespace rz

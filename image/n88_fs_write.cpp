@@ -17,12 +17,6 @@ namespace rz {
 
 namespace {
 
-constexpr int kSectorBytes = 256;
-constexpr int kNameSize = 6;
-constexpr int kExtensionSize = 3;
-constexpr uint8_t kAsciiEnd = 0x1A;
-constexpr uint8_t kLastClusterLimit = 0xA0;  // table values below it point at the next cluster
-
 N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   N88WriteResult r;
   r.fault = fault;
@@ -30,17 +24,9 @@ N88WriteResult Refused(N88WriteFault fault, std::string detail) {
   return r;
 }
 
-D88Sector* FindSector(DiskTracks& disk, int track, int r) {
-  if (track < 0 || track >= static_cast<int>(disk.tracks.size())) return nullptr;
-  for (D88Sector& s : disk.tracks[static_cast<size_t>(track)].sectors) {
-    if (s.r == r) return &s;
-  }
-  return nullptr;
-}
-
 // A sector the writer may overwrite: there, whole and read without error.
 bool Writable(const D88Sector* s) {
-  return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kSectorBytes;
+  return s != nullptr && s->status == kStatusOk && !s->Deleted() && s->data.size() == kN88SectorSize;
 }
 
 std::string Padded(const std::string& field, int size) {
@@ -60,28 +46,21 @@ bool SameText(const std::string& a, const std::string& b) {
 
 std::string Shown(const N88Name& n) { return n.extension.empty() ? n.name : n.name + "." + n.extension; }
 
+// A name the file system can hold as it is: ParseN88Name takes it back unchanged.
+bool Holdable(const N88Name& name, std::string& why) {
+  N88Name checked;
+  return ParseN88Name(Shown(name), checked, why) && checked.name == name.name && checked.extension == name.extension;
+}
+
 // The file system of one disk, checked whole, with the places its tables lie.
 struct OpenFs {
   DiskTracks disk;
   N88Directory dir;
   const N88Layout* layout = nullptr;
   std::vector<uint8_t> fatSector;             // the first copy, all 256 bytes
-  std::vector<std::vector<int>> chains;       // per listed file, its clusters
   std::vector<D88Sector*> directory;        // the directory sectors in order
   std::vector<D88Sector*> fats;             // the three copies
 };
-
-std::vector<int> ChainOf(const N88Layout& layout, const std::vector<uint8_t>& fat, int start) {
-  std::vector<int> chain;
-  int c = start;
-  while (c < layout.clusters && static_cast<int>(chain.size()) <= layout.clusters) {
-    chain.push_back(c);
-    const uint8_t v = fat[static_cast<size_t>(c)];
-    if (v >= kLastClusterLimit) break;
-    c = v;
-  }
-  return chain;
-}
 
 N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
   std::string error;
@@ -111,8 +90,7 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
     const N88Entry& e = fs.dir.files[i];
     const std::string name = N88FileName(e);
     if (!e.damage.empty()) return Refused(N88WriteFault::FileSystemDamaged, name + ": " + e.damage.front());
-    fs.chains.push_back(ChainOf(l, fs.fatSector, e.startCluster));
-    for (int c : fs.chains.back()) {
+    for (int c : e.chain) {
       int& o = owner[static_cast<size_t>(c)];
       if (o >= 0)
         return Refused(N88WriteFault::FileSystemDamaged,
@@ -125,12 +103,12 @@ N88WriteResult OpenFileSystem(const std::vector<uint8_t>& bytes, OpenFs& fs) {
 }
 
 uint8_t* EntryBytes(OpenFs& fs, int slot) {
-  const int perSector = kSectorBytes / kN88EntrySize;
+  const int perSector = kN88SectorSize / kN88EntrySize;
   return fs.directory[static_cast<size_t>(slot / perSector)]->data.data() + (slot % perSector) * kN88EntrySize;
 }
 
 int SlotCount(const OpenFs& fs) {
-  return static_cast<int>(fs.directory.size()) * (kSectorBytes / kN88EntrySize);
+  return static_cast<int>(fs.directory.size()) * (kN88SectorSize / kN88EntrySize);
 }
 
 // The file of the name: one stored exactly so before one that differs in case, so
@@ -163,10 +141,10 @@ void StoreTables(std::vector<uint8_t>& bytes, OpenFs& fs) {
 }
 
 void WriteEntryName(uint8_t* e, const N88Name& name) {
-  const std::string n = Padded(name.name, kNameSize);
-  const std::string x = Padded(name.extension, kExtensionSize);
+  const std::string n = Padded(name.name, kN88NameSize);
+  const std::string x = Padded(name.extension, kN88ExtensionSize);
   std::copy(n.begin(), n.end(), e);
-  std::copy(x.begin(), x.end(), e + kNameSize);
+  std::copy(x.begin(), x.end(), e + kN88NameSize);
 }
 
 }  // namespace
@@ -180,7 +158,7 @@ ToolboxError CreateBlankDisk(int mediaCode, const std::string& utf8Name, bool fi
     e.detail = {Say("メディアの種類 %s は作れません", std::to_string(mediaCode))};
     return e;
   }
-  const N88Layout* layout = mediaCode == kMedia2D ? &N88Layout2D() : mediaCode == kMedia2HD ? &N88Layout2HD() : nullptr;
+  const N88Layout* layout = N88LayoutOfMedia(mediaCode);
   if (fileSystem && layout == nullptr) {
     e.fault = ToolboxFault::DamagedDisk;
     e.detail = {Say("N88-DISK BASIC のファイルシステムは 2D と 2HD のディスクにだけ作れます")};
@@ -209,7 +187,7 @@ bool ParseN88Name(const std::string& bytes, N88Name& out, std::string& why) {
     why = "the name is empty";
     return false;
   }
-  if (out.name.size() > kNameSize || out.extension.size() > kExtensionSize) {
+  if (out.name.size() > kN88NameSize || out.extension.size() > kN88ExtensionSize) {
     why = "a name holds up to 6 characters and an extension up to 3";
     return false;
   }
@@ -238,7 +216,7 @@ bool SameN88Name(const N88Name& a, const N88Name& b) {
 
 std::vector<uint8_t> N88AsciiStored(const std::vector<uint8_t>& text) {
   std::vector<uint8_t> stored = text;
-  stored.push_back(kAsciiEnd);
+  stored.push_back(kN88AsciiEnd);
   return stored;
 }
 
@@ -253,7 +231,7 @@ bool N88MachineCodeStored(uint16_t load, const std::vector<uint8_t>& code, std::
     return false;
   }
   const uint16_t end = static_cast<uint16_t>(load + code.size() - 1);
-  stored.assign(4, 0);
+  stored.assign(kN88MachineCodeHeader, 0);
   PutLe16(stored.data(), load);
   PutLe16(stored.data() + 2, end);
   stored.insert(stored.end(), code.begin(), code.end());
@@ -261,10 +239,10 @@ bool N88MachineCodeStored(uint16_t load, const std::vector<uint8_t>& code, std::
 }
 
 bool HasN88MachineCodeHeader(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 5) return false;
+  if (bytes.size() <= kN88MachineCodeHeader) return false;
   const uint16_t load = GetLe16(bytes.data());
   const uint16_t end = GetLe16(bytes.data() + 2);
-  return end >= load && size_t{end} - load + 1 <= bytes.size() - 4;
+  return end >= load && size_t{end} - load + 1 <= bytes.size() - kN88MachineCodeHeader;
 }
 
 std::vector<int> N88AllocationOrder(const N88Layout& layout) {
@@ -280,10 +258,7 @@ std::vector<int> N88AllocationOrder(const N88Layout& layout) {
 }
 
 N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& request) {
-  std::string why;
-  N88Name checked;
-  if (!ParseN88Name(Shown(request.name), checked, why) || checked.name != request.name.name ||
-      checked.extension != request.name.extension)
+  if (std::string why; !Holdable(request.name, why))
     return Refused(N88WriteFault::BadName, why.empty() ? "the name does not fit the file system" : why);
   if (request.stored.empty()) return Refused(N88WriteFault::BadContent, "the file has no bytes to store");
   if (request.kind == N88Kind::MachineCode && !HasN88MachineCodeHeader(request.stored))
@@ -294,14 +269,13 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
   std::vector<uint8_t>& fat = fs.fatSector;
 
   N88WriteResult result;
-  size_t index = 0;
   int slot = -1;
-  if (const N88Entry* old = Find(fs, request.name, &index)) {
+  if (const N88Entry* old = Find(fs, request.name)) {
     if (!request.replace) return Refused(N88WriteFault::NameTaken, N88FileName(*old) + " is already on the disk");
     if (old->writeProtected)
       return Refused(N88WriteFault::FileProtected, N88FileName(*old) + " is write-protected; it is not replaced");
-    for (int c : fs.chains[index]) fat[static_cast<size_t>(c)] = kN88Free;
-    result.freedClusters = static_cast<int>(fs.chains[index].size());
+    for (int c : old->chain) fat[static_cast<size_t>(c)] = kN88Free;
+    result.freedClusters = static_cast<int>(old->chain.size());
     result.replaced = true;
     slot = old->slot;
   }
@@ -313,7 +287,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
     if (slot < 0) return Refused(N88WriteFault::DirectoryFull, "the directory is full");
   }
 
-  const int clusterBytes = l.sectorsPerCluster * kSectorBytes;
+  const int clusterBytes = l.sectorsPerCluster * kN88SectorSize;
   const int needed = static_cast<int>((request.stored.size() + clusterBytes - 1) / clusterBytes);
   std::vector<int> clusters;
   for (int c : N88AllocationOrder(l)) {
@@ -329,7 +303,7 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 
   // The sectors the file takes, each checked before any is written.
   std::vector<D88Sector*> sectors;
-  const int sectorCount = static_cast<int>((request.stored.size() + kSectorBytes - 1) / kSectorBytes);
+  const int sectorCount = static_cast<int>((request.stored.size() + kN88SectorSize - 1) / kN88SectorSize);
   for (int k = 0; k < sectorCount; ++k) {
     const int c = clusters[static_cast<size_t>(k / l.sectorsPerCluster)];
     const int track = c / l.clustersPerTrack;
@@ -360,8 +334,8 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 
   for (size_t k = 0; k < sectors.size(); ++k) {
     D88Sector& s = *sectors[k];
-    const size_t from = k * kSectorBytes;
-    const size_t n = std::min<size_t>(kSectorBytes, request.stored.size() - from);
+    const size_t from = k * kN88SectorSize;
+    const size_t n = std::min<size_t>(kN88SectorSize, request.stored.size() - from);
     std::fill(s.data.begin(), s.data.end(), uint8_t{0});
     std::copy(request.stored.begin() + static_cast<std::ptrdiff_t>(from),
               request.stored.begin() + static_cast<std::ptrdiff_t>(from + n), s.data.begin());
@@ -376,24 +350,21 @@ N88WriteResult PutN88File(std::vector<uint8_t>& bytes, const N88PutRequest& requ
 N88WriteResult KillN88File(std::vector<uint8_t>& bytes, const N88Name& name) {
   OpenFs fs;
   if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;
-  size_t index = 0;
-  const N88Entry* entry = Find(fs, name, &index);
+  const N88Entry* entry = Find(fs, name);
   if (entry == nullptr) return Refused(N88WriteFault::NotFound, Shown(name) + " is not on the disk");
   if (entry->writeProtected)
     return Refused(N88WriteFault::FileProtected, N88FileName(*entry) + " is write-protected; it is not killed");
-  for (int c : fs.chains[index]) fs.fatSector[static_cast<size_t>(c)] = kN88Free;
+  for (int c : entry->chain) fs.fatSector[static_cast<size_t>(c)] = kN88Free;
   EntryBytes(fs, entry->slot)[0] = kN88EntryDeleted;
   StoreTables(bytes, fs);
   N88WriteResult result;
   result.slot = entry->slot;
-  result.freedClusters = static_cast<int>(fs.chains[index].size());
+  result.freedClusters = static_cast<int>(entry->chain.size());
   return result;
 }
 
 N88WriteResult RenameN88File(std::vector<uint8_t>& bytes, const N88Name& from, const N88Name& to) {
-  std::string why;
-  N88Name checked;
-  if (!ParseN88Name(Shown(to), checked, why) || checked.name != to.name || checked.extension != to.extension)
+  if (std::string why; !Holdable(to, why))
     return Refused(N88WriteFault::BadName, why.empty() ? "the new name does not fit the file system" : why);
   OpenFs fs;
   if (N88WriteResult r = OpenFileSystem(bytes, fs); !r.ok()) return r;

@@ -22,7 +22,7 @@ std::string ExtensionOf(const std::string& name) {
 
 bool LooksLikeText(const std::vector<uint8_t>& bytes) {
   for (uint8_t b : bytes) {
-    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != 0x1A) return false;
+    if (b < 0x20 && b != '\r' && b != '\n' && b != '\t' && b != kN88AsciiEnd) return false;
   }
   return true;
 }
@@ -45,7 +45,7 @@ bool AsciiBytes(const std::vector<uint8_t>& utf8, std::vector<uint8_t>& out, std
       why = "line " + std::to_string(line) + ": " + converted.error;
       return false;
     }
-    if (std::find(converted.bytes.begin(), converted.bytes.end(), uint8_t{0x1A}) != converted.bytes.end()) {
+    if (std::find(converted.bytes.begin(), converted.bytes.end(), kN88AsciiEnd) != converted.bytes.end()) {
       why = "line " + std::to_string(line) + " holds the end mark 1Ah, which would end the file there";
       return false;
     }
@@ -76,8 +76,9 @@ N88PutPlan PlanN88Put(const std::vector<uint8_t>& bytes, const std::string& asNa
     // Machine code's addresses say its length, give or take the rest of a sector (as
     // `get` writes it); a stored program starts with a link above its line number,
     // which as addresses would run backwards. A .BAS name settles it for a program.
-    const bool header = HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
-                        bytes.size() - 4 - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
+    const bool header =
+        HasN88MachineCodeHeader(bytes) && !LooksLikeText(bytes) &&
+        bytes.size() - kN88MachineCodeHeader - (GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) <= 256;
     if (LooksLikeTokenizedN88(bytes) && (ext == "BAS" || !header)) {
       ask = N88PutAsk::Basic;
     } else if (header) {
@@ -97,10 +98,13 @@ N88PutPlan PlanN88Put(const std::vector<uint8_t>& bytes, const std::string& asNa
       if (!N88MachineCodeStored(*load, bytes, plan.stored, why)) return Refused(why);
     } else if (HasN88MachineCodeHeader(bytes)) {
       // As `get` wrote it: the addresses first; what follows the code is left out.
-      const size_t length = 4 + static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      const size_t code = static_cast<size_t>(GetLe16(bytes.data() + 2) - GetLe16(bytes.data())) + 1;
+      const size_t length = kN88MachineCodeHeader + code;
       plan.stored.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
     } else {
-      return Refused("machine code needs a load address (the file carries no load and end addresses)");
+      N88PutPlan refused = Refused("machine code needs a load address (the file carries no load and end addresses)");
+      refused.needsLoad = true;
+      return refused;
     }
   } else if (ask == N88PutAsk::Basic) {
     plan.kind = N88Kind::Basic;

@@ -29,6 +29,7 @@ struct N88PutPlan {
   bool guessed = false;      // the kind came from the guess
   bool fromListing = false;  // BASIC tokenised from a listing (else as stored)
   int listingLines = 0;      // program lines of that listing
+  bool needsLoad = false;    // refused as machine code with no load address given or carried
   std::string why;
   bool ok() const { return outcome == Outcome::Planned; }
 };

@@ -211,16 +211,14 @@ int ReadTrackSectors(FileIO& file, uint32_t entry, TrackSector* table, uint8_t* 
   return count;
 }
 
-bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
+namespace {
+
+// FindUnfitTracks on the disk's bytes as ReadDiskForWriting read them.
+bool UnfitTracksOf(const DiskHeader& header, const std::vector<uint8_t>& disk, std::vector<int>& unfit,
+                   int& badTrack) {
   unfit.clear();
-  uint8_t rawHeader[kDiskHeaderSize] = {};
-  if (!file.Seek(0, 0) || file.Read(rawHeader, kDiskHeaderSize) != kDiskHeaderSize) return false;
-  NormalizeHeader(rawHeader);
-  const DiskHeader header = DiskHeader::Unpack(rawHeader);
   const int mediaCode = MediaCodeOfMediaByte(header.mediaType);
   const int tracks = TrackCountOfMedia(mediaCode);
-  std::vector<uint8_t> disk;
-  if (!ReadDiskForWriting(file, header.diskSize, disk)) return false;
   std::vector<TrackSector> table(kMaxTrackSectors);
   std::vector<uint8_t> data(kTrackDataSize, 0);
   for (int t = 0; t < tracks; ++t) {
@@ -234,6 +232,19 @@ bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
     if (!TrackFits(table.data(), count, mediaCode)) unfit.push_back(t);
   }
   return true;
+}
+
+}  // namespace
+
+bool FindUnfitTracks(FileIO& file, std::vector<int>& unfit, int& badTrack) {
+  unfit.clear();
+  uint8_t rawHeader[kDiskHeaderSize] = {};
+  if (!file.Seek(0, 0) || file.Read(rawHeader, kDiskHeaderSize) != kDiskHeaderSize) return false;
+  NormalizeHeader(rawHeader);
+  const DiskHeader header = DiskHeader::Unpack(rawHeader);
+  std::vector<uint8_t> disk;
+  if (!ReadDiskForWriting(file, header.diskSize, disk)) return false;
+  return UnfitTracksOf(header, disk, unfit, badTrack);
 }
 
 bool SendDiskImage(PeerLink& link, int drive, FileIO& file) { return SendDisk(link, drive, file, WritebackOptions{}); }
@@ -304,7 +315,7 @@ bool SendDisk(PeerLink& link, int drive, FileIO& file, const WritebackOptions& o
   }
   std::vector<int> unfit;
   int badTrack = -1;
-  if (!FindUnfitTracks(file, unfit, badTrack)) {
+  if (!UnfitTracksOf(header, disk, unfit, badTrack)) {
     LogPrint("ディスクイメージが壊れています(トラック %d).\n", badTrack);
     return false;
   }

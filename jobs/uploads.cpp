@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/file_io.h"
+#include "image/same_file.h"
 #include "log/log_bridge.h"
 #include "link/sio.h"
 #include "log/text_language.h"
@@ -181,10 +182,9 @@ std::string InstalledDataFolder(const std::string& programFolder) {
   std::string folder = WithoutTrailingSlash(programFolder.empty() ? std::string(".") : programFolder);
   std::string rest = RZ_DATA_FROM_PROGRAM;
   while (rest.rfind("../", 0) == 0) {
-    const size_t slash = folder.rfind('/');
-    const std::string last = folder.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string last = NameOf(folder);
     if (last.empty() || last == "." || last == "..") break;
-    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : folder.substr(0, slash);
+    folder = FolderOf(folder);
     rest.erase(0, 3);
   }
   return WithoutTrailingSlash(folder) + (folder == "/" ? "" : "/") + rest;

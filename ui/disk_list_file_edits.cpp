@@ -46,6 +46,13 @@ QString FaultText(N88WriteFault fault) {
   return {};
 }
 
+// A name the file system cannot hold, with the reason N88NameFromUtf8 gave.
+QString BadNameText(const QString& name, const std::string& why) {
+  return QCoreApplication::translate("rz::DiskListDialog",
+                                     "%1 はディスクのファイル名にできません (名前は 6 文字, 拡張子は 3 文字まで).\n(%2)")
+      .arg(name, Text(why));
+}
+
 // The local files a drag carries; empty when it carries anything else.
 QStringList LocalFiles(const QMimeData* data) {
   QStringList paths;
@@ -153,8 +160,7 @@ bool DiskListDialog::PutHostFile(int disk, const QString& path) {
   N88PutRequest request;
   std::string why;
   if (!N88NameFromUtf8(shown.toStdString(), request.name, why)) {
-    boxes_.Error(this, tr("%1 はディスクのファイル名にできません (名前は 6 文字, 拡張子は 3 文字まで).\n(%2)")
-                           .arg(shown, Text(why)));
+    boxes_.Error(this, BadNameText(shown, why));
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -221,8 +227,7 @@ void DiskListDialog::RenameSelectedFile() {
   N88Name to;
   std::string why;
   if (!N88NameFromUtf8(typed.toStdString(), to, why)) {
-    boxes_.Error(this, tr("%1 はディスクのファイル名にできません (名前は 6 文字, 拡張子は 3 文字まで).\n(%2)")
-                           .arg(typed, Text(why)));
+    boxes_.Error(this, BadNameText(typed, why));
     return;
   }
   N88WriteResult result;
@@ -244,13 +249,8 @@ void DiskListDialog::NewDisk() {
   NewDiskDialog ask(this);
   if (boxes_.Show(ask) != QDialog::Accepted) return;
   const std::string name = ask.diskName().toStdString();
-  std::string stored;
-  if (!EncodeDiskName(name, stored)) {
-    ToolboxError e;
-    e.fault = ToolboxFault::NameNotEncodable;
-    ShowToolboxError(e);
-    return;
-  }
+  // A name Shift-JIS cannot hold is refused by the blank disk's making, before the
+  // file is touched.
   int number = 0;
   const ToolboxError e = AppendHeldBlankDisk(file_, ask.mediaCode(), name, ask.fileSystem(), number);
   if (!e.ok()) {

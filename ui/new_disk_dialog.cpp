@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "image/media_codes.h"
+#include "image/n88_fs.h"
 
 namespace rz {
 
@@ -43,8 +44,8 @@ int NewDiskDialog::mediaCode() const { return media_->currentData().toInt(); }
 bool NewDiskDialog::fileSystem() const { return fileSystem_->isEnabled() && fileSystem_->isChecked(); }
 
 void NewDiskDialog::MediaChanged() {
-  // The file system's layouts are those of 2D and 2HD.
-  fileSystem_->setEnabled(mediaCode() != kMedia2DD);
+  // Only the media with a file system layout can have one.
+  fileSystem_->setEnabled(N88LayoutOfMedia(mediaCode()) != nullptr);
 }
 
 }  // namespace rz
