@@ -121,6 +121,26 @@ struct Bench {
   }
 };
 
+// What a change left: the last box's text beginning with `message` (none when it is
+// empty), and with no `rowsAfter` the image file byte for byte as it was and the
+// pane as before.
+void ExpectOutcome(const Bench& b, const Bytes& before, const QStringList& rowsBefore, const QStringList& rowsAfter,
+                   const QString& message) {
+  const QStringList texts = b.recorder.MessageTexts();
+  if (message.isEmpty()) {
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
+  } else {
+    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
+  }
+  if (rowsAfter.isEmpty()) {
+    QCOMPARE(ReadFile(b.path), before);
+    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
+  } else {
+    QVERIFY(ReadFile(b.path) != before);
+    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
+  }
+}
+
 // A drag of local files onto the pane: whether it was taken, and the drop itself.
 bool Drag(QTreeWidget* files, QMimeData& data) {
   QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -224,19 +244,8 @@ void DiskFileEditsTest::dropPutsFiles() {
   QVERIFY(Drag(b.dialog->files(), data));
   QVERIFY(Drop(b.dialog->files(), data));
 
-  const QStringList texts = b.recorder.MessageTexts();
-  if (message.isEmpty()) {
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
-  } else {
-    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
-  }
-  if (rowsAfter.isEmpty()) {
-    QCOMPARE(ReadFile(b.path), before);
-    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
-  } else {
-    QVERIFY(ReadFile(b.path) != before);
-    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
-  }
+  ExpectOutcome(b, before, rowsBefore, rowsAfter, message);
+  if (QTest::currentTestFailed()) return;
   // The held file is open on whatever is now there, the same disk selected.
   QVERIFY(b.file.IsOpen());
   QCOMPARE(b.dialog->SelectedNumber(), disk);
@@ -344,19 +353,8 @@ void DiskFileEditsTest::killAndRename() {
   QVERIFY(chosen != nullptr && chosen->isEnabled());
   chosen->trigger();
 
-  const QStringList texts = b.recorder.MessageTexts();
-  if (message.isEmpty()) {
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
-  } else {
-    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
-  }
-  if (rowsAfter.isEmpty()) {
-    QCOMPARE(ReadFile(b.path), before);
-    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
-  } else {
-    QVERIFY(ReadFile(b.path) != before);
-    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
-  }
+  ExpectOutcome(b, before, rowsBefore, rowsAfter, message);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(FreeClusters(b.dialog->filesNote()), freeBefore + freedClusters);
   QVERIFY(b.file.IsOpen());
 }
