@@ -11,12 +11,10 @@
 #include <vector>
 
 #include "image/d88_tracks.h"
-#include "image/file_io.h"
 #include "image/n88_basic_text.h"
 #include "image/n88_basic_tokenize.h"
 #include "image/n88_fs.h"
 #include "sim/virtual_client.h"
-#include "support/work_folder.h"
 
 namespace rz {
 namespace {
@@ -194,17 +192,9 @@ TEST(N88TokenizeText, ALineOverTheLimitIsRefused) {
 // Listing then tokenising gives the program back.
 
 Bytes SampleDiskProgram() {
-  test::WorkFolder dir("n88tok");
-  const std::string file = dir.path() + "/sample.d88";
-  const Bytes image = sim::VirtualClient::SampleDisk();
-  {
-    FileIO out(file, FileIO::CreateAlways);
-    EXPECT_EQ(out.Write(image.data(), static_cast<int>(image.size())), static_cast<int>(image.size()));
-  }
-  FileIO in(file, FileIO::ReadOnly);
   DiskTracks disk;
   std::string error;
-  EXPECT_TRUE(ReadDiskTracks(in, disk, error)) << error;
+  EXPECT_TRUE(ParseDiskTracks(sim::VirtualClient::SampleDisk(), disk, error)) << error;
   N88Directory directory;
   EXPECT_TRUE(ReadN88Directory(disk, directory, error)) << error;
   for (const N88Entry& e : directory.files) {

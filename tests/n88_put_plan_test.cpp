@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "image/n88_basic_tokenize.h"
 #include "image/n88_put_plan.h"
 
 namespace rz {
@@ -19,7 +18,8 @@ using Outcome = N88PutPlan::Outcome;
 
 Bytes Of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-const Bytes kProgram = TokenizeN88Listing("10 PRINT 1\n20 END\n").program;
+// "10 PRINT 1" and "20 END" as N88-BASIC stores them from 0001h.
+const Bytes kProgram = {0x09, 0x00, 0x0A, 0x00, 0x91, ' ', 0x12, 0x00, 0x0F, 0x00, 0x14, 0x00, 0x81, 0x00, 0x00, 0x00};
 const Bytes kBinary = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
 struct PlanCase {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -17,40 +16,27 @@
 #include "link/lz_encoder.h"
 #include "pc88/z80_harness.h"
 #include "sim/client_framing.h"
+#include "support/cli_process.h"
+#include "support/client_symbols.h"
 
 namespace {
 
 using rz::pc88::Z80Harness;
 using rz::pc88::Z80Regs;
+using rz::test::ReadBytes;
+using rz::test::ReadClientSymbols;
 using Bytes = std::vector<uint8_t>;
 
 constexpr uint16_t kLoadAddress = 0xC000;
 constexpr uint8_t kCarry = 0x01;
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// pasmo's symbol file: "name<TAB>EQU 0C000H" a line.
-std::map<std::string, uint16_t> ReadSymbols(const std::string& path) {
-  std::map<std::string, uint16_t> symbols;
-  std::ifstream in(path);
-  std::string name, equ, value;
-  while (in >> name >> equ >> value) {
-    if (!value.empty() && (value.back() == 'H' || value.back() == 'h')) value.pop_back();
-    symbols[name] = static_cast<uint16_t>(std::stoul(value, nullptr, 16));
-  }
-  return symbols;
-}
 
 // The client loaded in the harness, with an 8251 whose receiver is fed from `rx`
 // and whose transmitter collects into `tx`.
 class ClientRoutines : public ::testing::Test {
  protected:
   void SetUp() override {
-    symbols_ = ReadSymbols(RZ_CLIENT_SYM);
-    const Bytes code = ReadFile(RZ_CLIENT_BIN);
+    symbols_ = ReadClientSymbols(RZ_CLIENT_SYM);
+    const Bytes code = ReadBytes(RZ_CLIENT_BIN);
     ASSERT_FALSE(code.empty()) << RZ_CLIENT_BIN;
     ASSERT_EQ(Symbol("start"), kLoadAddress);
     h_.Load(kLoadAddress, code);
@@ -397,8 +383,8 @@ TEST_F(ClientLz, RefusesBlocksItCannotExpandSafely) {
 
 // pelko2.bas as BASIC's load "COM:" takes it, and the machine code it carries.
 TEST(ClientBasic, CarriesTheAssembledCodeWithItsChecks) {
-  const Bytes bas = ReadFile(RZ_CLIENT_BAS);
-  const Bytes code = ReadFile(RZ_CLIENT_BIN);
+  const Bytes bas = ReadBytes(RZ_CLIENT_BAS);
+  const Bytes code = ReadBytes(RZ_CLIENT_BIN);
   ASSERT_FALSE(bas.empty());
   ASSERT_FALSE(code.empty());
   EXPECT_EQ(bas.back(), 0x1A);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,29 +16,17 @@
 #include "pc88/floppy.h"
 #include "pc88/z80_harness.h"
 #include "sim/client_framing.h"
+#include "support/cli_process.h"
+#include "support/client_symbols.h"
 
 namespace {
 
 using rz::pc88::DiskUnit;
 using rz::pc88::Floppy;
 using rz::pc88::Z80Harness;
+using rz::test::ReadBytes;
+using rz::test::ReadClientSymbols;
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::map<std::string, uint16_t> ReadSymbols(const std::string& path) {
-  std::map<std::string, uint16_t> symbols;
-  std::ifstream in(path);
-  std::string name, equ, value;
-  while (in >> name >> equ >> value) {
-    if (!value.empty() && (value.back() == 'H' || value.back() == 'h')) value.pop_back();
-    symbols[name] = static_cast<uint16_t>(std::stoul(value, nullptr, 16));
-  }
-  return symbols;
-}
 
 uint8_t Fill(int track, int r, int i) { return static_cast<uint8_t>(track * 5 + r * 11 + i); }
 
@@ -70,8 +57,8 @@ struct Reply {
 class ClientSession : public ::testing::Test {
  protected:
   void SetUp() override {
-    symbols_ = ReadSymbols(RZ_CLIENT_SYM);
-    const Bytes code = ReadFile(RZ_CLIENT_BIN);
+    symbols_ = ReadClientSymbols(RZ_CLIENT_SYM);
+    const Bytes code = ReadBytes(RZ_CLIENT_BIN);
     ASSERT_FALSE(code.empty());
     h_.Load(symbols_["start"], code);
     unit_.Insert(0, StandardFloppy());

@@ -8,31 +8,48 @@
 #include <fstream>
 #include <iterator>
 
-#include "image/d88.h"
-
 namespace rz::test {
 
+namespace {
+
+// The D88 layout written out here by its offsets, apart from the image's packers, so
+// that the bytes a test expects are never those the code under test packed.
+constexpr size_t kHeaderBytes = 688;  // name, protect, media, size, 164 track entries
+constexpr size_t kTrackEntries = 164;
+constexpr size_t kRecordHeaderBytes = 16;  // C H R N, count, density, deleted, status, size
+
+void PutLe(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
 std::vector<uint8_t> BuildD88Disk(const BuiltDisk& disk) {
-  std::vector<uint8_t> bytes(kDiskHeaderSize, 0);
-  DiskHeader header;
-  for (size_t i = 0; i < disk.nameSjis.size() && i < 16; ++i) header.name[i] = static_cast<uint8_t>(disk.nameSjis[i]);
-  header.writeProtect = disk.writeProtect;
-  header.mediaType = disk.media;
-  for (size_t t = 0; t < disk.tracks.size() && t < static_cast<size_t>(kTrackTableEntries); ++t) {
+  std::vector<uint8_t> bytes(kHeaderBytes, 0);
+  for (size_t i = 0; i < disk.nameSjis.size() && i < 16; ++i) bytes[i] = static_cast<uint8_t>(disk.nameSjis[i]);
+  bytes[26] = disk.writeProtect;
+  bytes[27] = disk.media;
+  for (size_t t = 0; t < disk.tracks.size() && t < kTrackEntries; ++t) {
     const auto& sectors = disk.tracks[t];
     if (sectors.empty()) continue;
-    header.trackTable[t] = static_cast<uint32_t>(bytes.size());
-    const std::vector<D88Sector> model(sectors.begin(), sectors.end());
-    size_t at = bytes.size();
-    AppendTrackRecords(bytes, model);
-    // A count field asked for is put over the one the packer wrote.
+    PutLe(bytes, 32 + 4 * t, static_cast<uint32_t>(bytes.size()), 4);
     for (const BuiltSector& s : sectors) {
-      if (s.sectorCountField >= 0) PutLe16(bytes.data() + at + 4, static_cast<uint16_t>(s.sectorCountField));
-      at += kSectorHeaderSize + s.data.size();
+      const size_t at = bytes.size();
+      bytes.resize(at + kRecordHeaderBytes, 0);
+      bytes[at] = s.c;
+      bytes[at + 1] = s.h;
+      bytes[at + 2] = s.r;
+      bytes[at + 3] = s.n;
+      PutLe(bytes, at + 4,
+            static_cast<uint32_t>(s.sectorCountField >= 0 ? s.sectorCountField : static_cast<int>(sectors.size())), 2);
+      bytes[at + 6] = s.density;
+      bytes[at + 7] = s.deleted;
+      bytes[at + 8] = s.status;
+      PutLe(bytes, at + 14, static_cast<uint32_t>(s.data.size()), 2);
+      bytes.insert(bytes.end(), s.data.begin(), s.data.end());
     }
   }
-  header.diskSize = static_cast<uint32_t>(bytes.size());
-  header.Pack(bytes.data());
+  PutLe(bytes, 28, static_cast<uint32_t>(bytes.size()), 4);
   return bytes;
 }
 

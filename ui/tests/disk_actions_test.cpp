@@ -111,16 +111,6 @@ struct ThreeDisks {
   }
 };
 
-QStringList Rows(QTreeWidget* list) {
-  QStringList rows;
-  for (int r = 0; r < list->topLevelItemCount(); ++r) {
-    QStringList t;
-    for (int c = 0; c < list->columnCount(); ++c) t << list->topLevelItem(r)->text(c).trimmed();
-    rows << t.join('|');
-  }
-  return rows;
-}
-
 void Select(QTreeWidget* list, int row) {
   list->clearSelection();
   list->topLevelItem(row)->setSelected(true);
@@ -154,12 +144,6 @@ struct Bench {
     dialog = std::make_unique<DiskListDialog>(mode, 0, file, shower);
   }
   QPushButton* Action(const char* text) const { return dialog->actionButton(QString::fromUtf8(text)); }
-  QStringList MessageTexts() const {
-    QStringList t;
-    for (const ShownBox& b : recorder.boxes)
-      if (b.isMessageBox) t << b.text;
-    return t;
-  }
 };
 
 }  // namespace
@@ -245,7 +229,7 @@ void DiskActionsTest::changes() {
   QVERIFY(b.Action(button.toUtf8()) != nullptr);
   QVERIFY(b.Action(button.toUtf8())->isEnabled());
   b.Action(button.toUtf8())->click();
-  QCOMPARE(b.MessageTexts(), QStringList{prompt});
+  QCOMPARE(b.recorder.MessageTexts(), QStringList{prompt});
   QCOMPARE(b.recorder.boxes.back().buttons, QMessageBox::Ok | QMessageBox::Cancel);
   QCOMPARE(b.recorder.boxes.back().icon, QMessageBox::NoIcon);
   if (rowsAfter.isEmpty()) {
@@ -286,7 +270,7 @@ void DiskActionsTest::damagedChainIsRefused() {
     b.recorder.boxes.clear();
     Select(b.dialog->list(), 0);
     b.Action(action)->click();
-    const QStringList texts = b.MessageTexts();
+    const QStringList texts = b.recorder.MessageTexts();
     QCOMPARE(texts.size(), 2);
     QCOMPARE(b.recorder.boxes.back().icon, QMessageBox::Critical);
     QVERIFY2(texts[1].contains("three.D88"), qPrintable(texts[1]));
@@ -306,7 +290,7 @@ void DiskActionsTest::nameWithoutShiftJisIsRefused() {
   Select(b.dialog->list(), 0);
   b.Action("名前変更...")->click();
   // Refused before anything is asked or written.
-  QCOMPARE(b.MessageTexts(), QStringList{"ディスク名にシフトJISで表せない文字があります."});
+  QCOMPARE(b.recorder.MessageTexts(), QStringList{"ディスク名にシフトJISで表せない文字があります."});
   QCOMPARE(b.recorder.boxes.back().icon, QMessageBox::Critical);
   QVERIFY(ReadFile(b.path) == disks.File());
 }
@@ -368,7 +352,7 @@ void DiskActionsTest::writesOut() {
     // The name offered beside the image: the disk's number, and the media for a raw image.
     QCOMPARE(QFileInfo(suggested).fileName(), button == "抽出..." ? QString("three-02.D88") : QString("three-03.2D"));
   }
-  QStringList texts = b.MessageTexts();
+  QStringList texts = b.recorder.MessageTexts();
   if (!existing.isEmpty() && answers != "cancel")
     QCOMPARE(texts.takeFirst(), QString("out.img は既に存在します.\n上書きしますか?"));
   // What was written is said, with where.
@@ -403,7 +387,7 @@ void DiskActionsTest::exportsAPartlyFormattedDisk() {
   b.recorder.ScriptAnswers({fill ? QMessageBox::Ok : QMessageBox::Cancel});
   Select(b.dialog->list(), 0);
   b.Action("RAW出力...")->click();
-  QStringList texts = b.MessageTexts();
+  QStringList texts = b.recorder.MessageTexts();
   QVERIFY(!texts.isEmpty());
   // The refusal the command line gives, with the offer of a fill.
   const QString offer = texts.takeFirst();
@@ -502,7 +486,7 @@ void DiskActionsTest::savesFiles() {
   b.Action(asText ? "ﾃｷｽﾄで保存..." : "保存...")->click();
   QCOMPARE(QFileInfo(offered).fileName(), suggested);
   QStringList firstLines;
-  for (const QString& t : b.MessageTexts()) firstLines << t.section('\n', 0, 0);
+  for (const QString& t : b.recorder.MessageTexts()) firstLines << t.section('\n', 0, 0);
   QCOMPARE(firstLines, error.isEmpty() ? QStringList{} : QStringList{QString(error).replace("OUT", out)});
   if (saved.isNull()) {
     QVERIFY(!QFileInfo::exists(out));

@@ -71,16 +71,6 @@ Bytes ImageBytes() {
   return all;
 }
 
-QStringList Rows(QTreeWidget* list) {
-  QStringList rows;
-  for (int r = 0; r < list->topLevelItemCount(); ++r) {
-    QStringList t;
-    for (int c = 0; c < list->columnCount(); ++c) t << list->topLevelItem(r)->text(c).trimmed();
-    rows << t.join('|');
-  }
-  return rows;
-}
-
 void SelectRow(QTreeWidget* list, int row) {
   list->clearSelection();
   list->topLevelItem(row)->setSelected(true);
@@ -116,12 +106,6 @@ struct Bench {
     WriteFile(p, bytes);
     return p;
   }
-  QStringList MessageTexts() const {
-    QStringList t;
-    for (const ShownBox& b : recorder.boxes)
-      if (b.isMessageBox) t << b.text;
-    return t;
-  }
   // Answers the input dialogs from `answers` in turn (an empty answer cancels).
   void AnswerInputs(const QStringList& answers) {
     auto left = std::make_shared<QStringList>(answers);
@@ -136,6 +120,26 @@ struct Bench {
     });
   }
 };
+
+// What a change left: the last box's text beginning with `message` (none when it is
+// empty), and with no `rowsAfter` the image file byte for byte as it was and the
+// pane as before.
+void ExpectOutcome(const Bench& b, const Bytes& before, const QStringList& rowsBefore, const QStringList& rowsAfter,
+                   const QString& message) {
+  const QStringList texts = b.recorder.MessageTexts();
+  if (message.isEmpty()) {
+    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
+  } else {
+    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
+  }
+  if (rowsAfter.isEmpty()) {
+    QCOMPARE(ReadFile(b.path), before);
+    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
+  } else {
+    QVERIFY(ReadFile(b.path) != before);
+    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
+  }
+}
 
 // A drag of local files onto the pane: whether it was taken, and the drop itself.
 bool Drag(QTreeWidget* files, QMimeData& data) {
@@ -240,19 +244,8 @@ void DiskFileEditsTest::dropPutsFiles() {
   QVERIFY(Drag(b.dialog->files(), data));
   QVERIFY(Drop(b.dialog->files(), data));
 
-  const QStringList texts = b.MessageTexts();
-  if (message.isEmpty()) {
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
-  } else {
-    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
-  }
-  if (rowsAfter.isEmpty()) {
-    QCOMPARE(ReadFile(b.path), before);
-    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
-  } else {
-    QVERIFY(ReadFile(b.path) != before);
-    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
-  }
+  ExpectOutcome(b, before, rowsBefore, rowsAfter, message);
+  if (QTest::currentTestFailed()) return;
   // The held file is open on whatever is now there, the same disk selected.
   QVERIFY(b.file.IsOpen());
   QCOMPARE(b.dialog->SelectedNumber(), disk);
@@ -283,8 +276,8 @@ void DiskFileEditsTest::dropTakesOnlyFilesOntoAFileSystem() {
                    QUrl::fromLocalFile(b.Host("B.TXT", Of("Z\n")))});
   QVERIFY(Drop(b.dialog->files(), several));
   QCOMPARE(Rows(b.dialog->files()), (kDisk1Rows + QStringList{"NOTE.TXT|ASCII||3", "B.TXT|ASCII||3"}));
-  QCOMPARE(b.MessageTexts().size(), 1);
-  QVERIFY(b.MessageTexts().first().startsWith("TOOLONG.TXT はディスクのファイル名にできません"));
+  QCOMPARE(b.recorder.MessageTexts().size(), 1);
+  QVERIFY(b.recorder.MessageTexts().first().startsWith("TOOLONG.TXT はディスクのファイル名にできません"));
 
   // The image file itself, or a folder, is no file to put.
   const Bytes now = ReadFile(b.path);
@@ -292,8 +285,8 @@ void DiskFileEditsTest::dropTakesOnlyFilesOntoAFileSystem() {
   itself.setUrls({QUrl::fromLocalFile(b.path), QUrl::fromLocalFile(b.scratch.workFolder())});
   QVERIFY(Drop(b.dialog->files(), itself));
   QCOMPARE(ReadFile(b.path), now);
-  QCOMPARE(b.MessageTexts().size(), 3);
-  QCOMPARE(b.MessageTexts()[1], QString("files.D88 はこのディスクイメージのファイルそのものです."));
+  QCOMPARE(b.recorder.MessageTexts().size(), 3);
+  QCOMPARE(b.recorder.MessageTexts()[1], QString("files.D88 はこのディスクイメージのファイルそのものです."));
 }
 
 void DiskFileEditsTest::killAndRename_data() {
@@ -360,19 +353,8 @@ void DiskFileEditsTest::killAndRename() {
   QVERIFY(chosen != nullptr && chosen->isEnabled());
   chosen->trigger();
 
-  const QStringList texts = b.MessageTexts();
-  if (message.isEmpty()) {
-    QVERIFY2(texts.isEmpty(), qPrintable(texts.join(" / ")));
-  } else {
-    QVERIFY2(!texts.isEmpty() && texts.last().startsWith(message), qPrintable(texts.join(" / ")));
-  }
-  if (rowsAfter.isEmpty()) {
-    QCOMPARE(ReadFile(b.path), before);
-    QCOMPARE(Rows(b.dialog->files()), rowsBefore);
-  } else {
-    QVERIFY(ReadFile(b.path) != before);
-    QCOMPARE(Rows(b.dialog->files()), rowsAfter);
-  }
+  ExpectOutcome(b, before, rowsBefore, rowsAfter, message);
+  if (QTest::currentTestFailed()) return;
   QCOMPARE(FreeClusters(b.dialog->filesNote()), freeBefore + freedClusters);
   QVERIFY(b.file.IsOpen());
 }
@@ -415,7 +397,7 @@ void DiskFileEditsTest::newDisk() {
   if (rowAfter.isEmpty()) {
     QCOMPARE(ReadFile(b.path), before);
     QCOMPARE(b.dialog->list()->topLevelItemCount(), 3);
-    QCOMPARE(b.MessageTexts().size(), accept ? 1 : 0);
+    QCOMPARE(b.recorder.MessageTexts().size(), accept ? 1 : 0);
     return;
   }
   // The file is what it was with the blank disk after it, and the new disk selected.
@@ -431,7 +413,7 @@ void DiskFileEditsTest::newDisk() {
   QCOMPARE(b.dialog->SelectedNumber(), 4);
   QCOMPARE(b.dialog->files()->topLevelItemCount(), 0);
   QCOMPARE(b.dialog->filesNote()->text().startsWith("0 ファイル"), filesAfter);
-  QVERIFY(b.MessageTexts().isEmpty());
+  QVERIFY(b.recorder.MessageTexts().isEmpty());
 }
 
 void DiskFileEditsTest::newDiskIntoAnEmptyFile() {
@@ -452,7 +434,7 @@ void DiskFileEditsTest::newDiskIntoAnEmptyFile() {
   data.setUrls({QUrl::fromLocalFile(b.Host("A.TXT", Of("A\n")))});
   QVERIFY(Drop(b.dialog->files(), data));
   QCOMPARE(Rows(b.dialog->files()), QStringList{"A.TXT|ASCII||3"});
-  QVERIFY(b.MessageTexts().isEmpty());
+  QVERIFY(b.recorder.MessageTexts().isEmpty());
 }
 
 }  // namespace rz::test

@@ -52,12 +52,6 @@ struct Bench {
     dialog = std::make_unique<DiskListDialog>(2, 0, file, shower);
   }
   void Press(const char* text) { dialog->actionButton(QString::fromUtf8(text))->click(); }
-  QStringList Texts() const {
-    QStringList t;
-    for (const ShownBox& b : recorder.boxes)
-      if (b.isMessageBox) t << b.text;
-    return t;
-  }
 };
 
 // Answers file dialogs with `names` in turn (one file each, or several joined by |)
@@ -129,7 +123,7 @@ void DiskListToolsTest::checkAndMend() {
   Answer(b, {out});
   if (!mend) b.recorder.ScriptAnswers({QMessageBox::Cancel});
   b.Press("検査...");
-  const QStringList texts = b.Texts();
+  const QStringList texts = b.recorder.MessageTexts();
   QVERIFY(!texts.isEmpty());
   QCOMPARE(texts.first().section('\n', 0, 0), first);
   QCOMPARE(QFileInfo::exists(out), written);
@@ -145,7 +139,7 @@ void DiskListToolsTest::checkAndMend() {
 void DiskListToolsTest::split() {
   Bench b(Join({Disk("ONE", 0x11), Disk("TWO", 0x22)}));
   b.Press("分割");
-  const QStringList texts = b.Texts();
+  const QStringList texts = b.recorder.MessageTexts();
   QCOMPARE(texts.size(), 2);
   QCOMPARE(texts[0], QString("2 枚のディスクを 1 枚ずつ別のファイル (games-01.D88 ... games-02.D88) にします.\nよろしいですか?"));
   QCOMPARE(texts[1], QString("2 枚のディスクを別々のファイルにしました:\ngames-01.D88\ngames-02.D88"));
@@ -165,7 +159,7 @@ void DiskListToolsTest::merge() {
   const QString out = b.scratch.workFolder() + "all.D88";
   Answer(b, {other, out});
   b.Press("結合...");
-  QCOMPARE(b.Texts(), QStringList{"2 個のファイルのディスクを " + out + " にまとめました."});
+  QCOMPARE(b.recorder.MessageTexts(), QStringList{"2 個のファイルのディスクを " + out + " にまとめました."});
   QCOMPARE(DisksIn(out), 3);
   QCOMPARE(ReadFile(out), Join({Disk("ONE", 0x11), Disk("TWO", 0x22), Disk("THREE", 0x33)}));
 }
@@ -177,7 +171,7 @@ void DiskListToolsTest::importRaw() {
   const QString out = b.scratch.workFolder() + "plain.D88";
   Answer(b, {raw, out}, {"2D", "PLAIN"});
   b.Press("取り込み...");
-  QCOMPARE(b.Texts(), QStringList{"ベタイメージ " + raw + " を " + out + " のディスクにしました."});
+  QCOMPARE(b.recorder.MessageTexts(), QStringList{"ベタイメージ " + raw + " を " + out + " のディスクにしました."});
   QCOMPARE(ReadFile(out), Disk("PLAIN", 0x44));
 }
 

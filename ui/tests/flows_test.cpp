@@ -41,13 +41,6 @@ sim::SimOptions ReadOptions(std::vector<sim::Fault> faults = {}) {
 // disk and its journal.
 const sim::Fault kFailingRead = {sim::FaultKind::RefuseCommand, 8, 0, 3};
 
-QStringList QuestionTexts(const BoxRecorder& recorder) {
-  QStringList texts;
-  for (const ShownBox& b : recorder.boxes)
-    if (b.isMessageBox) texts << b.text;
-  return texts;
-}
-
 QString Canonical(const QString& path) { return QFileInfo(path).canonicalFilePath(); }
 
 }  // namespace
@@ -145,11 +138,11 @@ void FlowsTest::uploadLooksInEveryPlace() {
                                   "探した場所: " + QDir(s.scratch.workFolder()).absolutePath() + "/", summary};
     QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
     QVERIFY(QFileInfo(dataFolder).isDir());
-    QCOMPARE(QuestionTexts(s.recorder), QStringList{});
+    QCOMPARE(s.recorder.MessageTexts(), QStringList{});
   } else {
     QVERIFY2(!lines.contains(missing), qPrintable(lines.join('\n')));
-    QCOMPARE(QuestionTexts(s.recorder).size(), 1);
-    QVERIFY(QuestionTexts(s.recorder).first().contains("よろしいですか ?"));
+    QCOMPARE(s.recorder.MessageTexts().size(), 1);
+    QVERIFY(s.recorder.MessageTexts().first().contains("よろしいですか ?"));
   }
 }
 
@@ -182,7 +175,7 @@ void FlowsTest::unfinishedReadAsks() {
   s.recorder.ScriptAnswers({QMessageBox::StandardButton(answer)});
   QSignalSpy ended(s.form(), &MainForm::jobEnded);
   static_cast<QPushButton*>(s.form()->control(kIdcExecute))->click();
-  const QStringList asked = QuestionTexts(s.recorder);
+  const QStringList asked = s.recorder.MessageTexts();
   QCOMPARE(asked.size(), 1);
   QCOMPARE(asked.first(), QString("cut.D88 の最後のディスクは読み込みが途中で終わっています.\n続きから読み込みますか?"));
   if (expect == "none") {
@@ -219,7 +212,7 @@ void FlowsTest::readingChoicesExclude() {
   s.recorder.boxes.clear();
   QVERIFY(RunAndWait(s.form()));
   QVERIFY(s.form()->lastJob().resume);
-  QCOMPARE(QuestionTexts(s.recorder), QStringList{});  // ticked: nothing to ask
+  QCOMPARE(s.recorder.MessageTexts(), QStringList{});  // ticked: nothing to ask
   QVERIFY(s.form()->LogLines().last().endsWith("に保存しました."));
   QVERIFY(!resume->isChecked());
 }
@@ -266,7 +259,7 @@ void FlowsTest::stoppedWritebackOffersItsTrack() {
   if (expect != "no question") s.recorder.ScriptAnswers({QMessageBox::StandardButton(answer)});
   QSignalSpy ended(s.form(), &MainForm::jobEnded);
   static_cast<QPushButton*>(s.form()->control(kIdcExecute))->click();
-  const QStringList asked = QuestionTexts(s.recorder).filter("前回の書き戻し");
+  const QStringList asked = s.recorder.MessageTexts().filter("前回の書き戻し");
   if (expect == "no question") {
     QCOMPARE(asked, QStringList{});
   } else {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
+#include <QTreeWidget>
 #include <utility>
 
 #include "jobs/job_runner.h"
@@ -33,6 +34,13 @@ int BoxRecorder::Present(QDialog& d) {
   }
   if (box->standardButtons() & QMessageBox::Ok) return QMessageBox::Ok;
   return QMessageBox::Yes;
+}
+
+QStringList BoxRecorder::MessageTexts() const {
+  QStringList t;
+  for (const ShownBox& b : boxes)
+    if (b.isMessageBox) t << b.text;
+  return t;
 }
 
 Scratch::Scratch() {
@@ -100,6 +108,16 @@ std::vector<uint8_t> ReadFile(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray b = f.readAll();
   return {b.begin(), b.end()};
+}
+
+QStringList Rows(QTreeWidget* list) {
+  QStringList rows;
+  for (int r = 0; r < list->topLevelItemCount(); ++r) {
+    QStringList t;
+    for (int c = 0; c < list->columnCount(); ++c) t << list->topLevelItem(r)->text(c).trimmed();
+    rows << t.join('|');
+  }
+  return rows;
 }
 
 bool WindowSession::Start(sim::SimOptions options, int mode) {

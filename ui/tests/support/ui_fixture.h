@@ -19,6 +19,8 @@
 #include "sim/virtual_client.h"
 #include "ui/main_window.h"
 
+class QTreeWidget;
+
 namespace rz::test {
 
 // One modal dialog as the user saw it.
@@ -37,6 +39,8 @@ class BoxRecorder {
   void Install(DialogShower& shower);
   void ScriptAnswers(std::vector<QMessageBox::StandardButton> answers);
   void OnDialog(std::function<int(QDialog&)> handler) { dialogHandler_ = std::move(handler); }
+  // The texts of the message boxes shown so far, in turn.
+  QStringList MessageTexts() const;
 
   std::vector<ShownBox> boxes;
 
@@ -92,5 +96,8 @@ std::vector<uint8_t> DiskBytes(const std::string& nameBytes, uint8_t protect, ui
                                uint32_t extra = 0);
 bool WriteFile(const QString& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const QString& path);
+
+// A list's rows, each its columns' texts trimmed and joined by '|'.
+QStringList Rows(QTreeWidget* list);
 
 }  // namespace rz::test
