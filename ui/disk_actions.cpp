@@ -93,12 +93,6 @@ ToolboxError AppendHeldBlankDisk(FileIO& file, int mediaCode, const std::string&
   });
 }
 
-ToolboxError ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  InputBytes in = ReadInputFile(path);
-  bytes = std::move(in.bytes);
-  return in.error;
-}
-
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace) {
   D88Contents contents, part;
   ToolboxError e = OneDisk(file, disk, contents);

@@ -35,9 +35,6 @@ ToolboxError EditHeldN88Disk(FileIO& file, int disk, const std::function<N88Writ
 // Appends a blank disk (CreateBlankDisk) to the held file; `number` receives its number.
 ToolboxError AppendHeldBlankDisk(FileIO& file, int mediaCode, const std::string& utf8Name, bool fileSystem, int& number);
 
-// A host file's bytes, for putting into a disk; refused when it is no regular file.
-ToolboxError ReadHostFile(const std::string& path, std::vector<uint8_t>& bytes);
-
 // Disk `disk` (1-based) of the held file as a new D88 file, or as a raw image.
 // `out` may exist only when `replace` is set; it is never the held file itself.
 ToolboxError ExtractHeldDisk(FileIO& file, int disk, const std::string& out, bool replace);

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "image/d88_toolbox.h"
+#include "image/d88_toolbox_files.h"
 #include "image/file_io.h"
 #include "image/media_codes.h"
 #include "image/n88_fs_write.h"
@@ -163,11 +164,20 @@ bool DiskListDialog::PutHostFile(int disk, const QString& path) {
     boxes_.Error(this, BadNameText(shown, why));
     return false;
   }
-  std::vector<uint8_t> bytes;
-  if (const ToolboxError e = ReadHostFile(host, bytes); !e.ok()) {
-    ShowToolboxError(e);
+  // Never more than a disk holds is read: a large file dropped by mistake would only
+  // fill the memory.
+  InputBytes in = ReadInputFile(host, kLargestN88PutSource);
+  if (in.tooLarge) {
+    boxes_.Error(this, tr("%1 は %2 バイトあり, ディスクに入りきりません.\nディスクは変えていません.")
+                           .arg(shown)
+                           .arg(static_cast<qlonglong>(in.size)));
     return false;
   }
+  if (!in.error.ok()) {
+    ShowToolboxError(in.error);
+    return false;
+  }
+  std::vector<uint8_t> bytes = std::move(in.bytes);
   // Guessed as the command line's put guesses; asked when the bytes do not tell.
   N88PutPlan plan = PlanN88Put(bytes, shown.toStdString(), N88PutAsk::Guess, std::nullopt);
   if (plan.outcome == N88PutPlan::Outcome::Undecided) {

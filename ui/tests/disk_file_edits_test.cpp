@@ -3,6 +3,8 @@
 // dropped on the file pane (the kind guessed, or asked), 削除 and 名前変更 from the
 // pane's menu, and 新規ディスク.... Every refusal is said in a box and leaves the
 // image file byte for byte as it was.
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -287,6 +289,16 @@ void DiskFileEditsTest::dropTakesOnlyFilesOntoAFileSystem() {
   QCOMPARE(ReadFile(b.path), now);
   QCOMPARE(b.recorder.MessageTexts().size(), 3);
   QCOMPARE(b.recorder.MessageTexts()[1], QString("files.D88 はこのディスクイメージのファイルそのものです."));
+
+  // A file larger than any disk (5 GiB, sparse) is refused by its size, not read.
+  const QString huge = b.Host("HUGE.TXT", Of("X"));
+  QVERIFY(::truncate(huge.toLocal8Bit().constData(), off_t{5} << 30) == 0);
+  QMimeData large;
+  large.setUrls({QUrl::fromLocalFile(huge)});
+  QVERIFY(Drop(b.dialog->files(), large));
+  QCOMPARE(ReadFile(b.path), now);
+  QCOMPARE(b.recorder.MessageTexts().size(), 4);
+  QVERIFY(b.recorder.MessageTexts()[3].startsWith("HUGE.TXT は 5368709120 バイトあり, ディスクに入りきりません."));
 }
 
 void DiskFileEditsTest::killAndRename_data() {

@@ -451,6 +451,12 @@ Replace it?</translation>
         <source>%1 の名前を変更できません</source>
         <translation>Cannot rename %1</translation>
     </message>
+    <message>
+        <source>%1 は %2 バイトあり, ディスクに入りきりません.
+ディスクは変えていません.</source>
+        <translation>%1 is %2 bytes, more than a disk holds.
+The disk was not changed.</translation>
+    </message>
 </context>
 <context>
     <name>rz::LogList</name>
