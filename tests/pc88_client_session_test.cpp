@@ -271,7 +271,9 @@ TEST_F(ClientSession, TrackWritesOfTheStandardLayoutOnly) {
     const std::vector<Reply> r = Data('#', c.payload, 300'000'000);
     ASSERT_EQ(r.size(), 1u) << c.what;
     EXPECT_EQ(r[0].payload, Bytes{c.reply}) << c.what;
-    if (c.reply != 0) EXPECT_EQ(unit_.changes(), changes) << c.what << ": the floppy was touched";
+    if (c.reply != 0) {
+      EXPECT_EQ(unit_.changes(), changes) << c.what << ": the floppy was touched";
+    }
   }
   // The last write went onto the floppy, sector by sector.
   const Floppy& f = *unit_.floppy(0);

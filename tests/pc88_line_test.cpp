@@ -148,8 +148,6 @@ TEST(Pc88LineSignal, UploadedProgramEchoesAtTheMachinesRateOnly) {
     bool echoes;
   } cases[] = {{9600, 9600, true}, {19200, 19200, true}, {9600, 19200, false}, {19200, 9600, false}};
   for (const Case& c : cases) {
-    char folder[] = "/tmp/rz-pc88-line-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
     rz::pc88::EmulatorOptions options;
     options.rate = c.machineRate;
     rz::pc88::Emulator emulator(options);
@@ -157,8 +155,27 @@ TEST(Pc88LineSignal, UploadedProgramEchoesAtTheMachinesRateOnly) {
     ASSERT_TRUE(emulator.Open(error)) << error;
     int stop[2];
     ASSERT_EQ(::pipe(stop), 0);
+    // Closed after the machine has stopped, as a PC leaves the line.
+    struct Closer {
+      int fd = -1;
+      ~Closer() {
+        if (fd >= 0) ::close(fd);
+      }
+    } closer;
     std::thread runner([&] { emulator.Run(stop[0]); });
-    const int pc = OpenAsPc(emulator.devicePath(), c.pcRate);
+    // Stops and joins the machine however the case ends, a failed assertion too.
+    struct Stopper {
+      std::thread& runner;
+      int* stop;
+      ~Stopper() {
+        (void)!::write(stop[1], "x", 1);
+        runner.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+      }
+    } stopper{runner, stop};
+    closer.fd = OpenAsPc(emulator.devicePath(), c.pcRate);
+    const int pc = closer.fd;
     const std::string program = EchoProgramText();
     ASSERT_EQ(::write(pc, program.data(), program.size()), static_cast<ssize_t>(program.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -179,12 +196,6 @@ TEST(Pc88LineSignal, UploadedProgramEchoesAtTheMachinesRateOnly) {
       EXPECT_NE(std::string(got.begin(), got.end()), hello) << c.machineRate;
       EXPECT_FALSE(emulator.machine().running()) << c.machineRate;
     }
-    ASSERT_EQ(::write(stop[1], "x", 1), 1);
-    runner.join();
-    ::close(pc);
-    ::close(stop[0]);
-    ::close(stop[1]);
-    ::rmdir(folder);
   }
 }
 
