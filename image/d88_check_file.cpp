@@ -360,7 +360,7 @@ void CheckDataSizes(const uint8_t* disk, const DiskPlan& plan, int number, std::
   }
 }
 
-std::string TrackListText(const std::vector<int>& tracks) { return TrackSet(tracks).RangesText(); }
+std::string RangesOf(const std::vector<int>& tracks) { return TrackSet(tracks).RangesText(); }
 
 }  // namespace
 
@@ -398,10 +398,10 @@ FileCheckReport CheckD88File(FileIO& file) {
     const DiskCheck check = CheckDisk(file);
     for (const DiskProblem& p : check.faults) report.findings.push_back({number, DiskFaultText(p)});
     if (!check.countsDisagree.empty())
-      report.findings.push_back({number, Say("トラック %s: セクタ数が食い違っています", TrackListText(check.countsDisagree))});
+      report.findings.push_back({number, Say("トラック %s: セクタ数が食い違っています", RangesOf(check.countsDisagree))});
     if (!check.beyondMedia.empty())
       report.findings.push_back({number, Say("2D なのにトラック表がトラック 83 を越えています (トラック %s)",
-                                                 TrackListText(check.beyondMedia))});
+                                                 RangesOf(check.beyondMedia))});
     for (const TrackPlan& track : d.plan.tracks) {
       if (track.kind == EntryKind::Zero && track.restored)
         report.findings.push_back({number, Say("トラック %s: トラック表では未フォーマットですが、そのセクタが前のトラックの後ろにあります",
@@ -485,13 +485,13 @@ bool RebuildDisk(const uint8_t* disk, const DiskPlan& plan, int number, std::vec
   }
   PutLe32(rebuilt.data() + kDiskSizeOffset, static_cast<uint32_t>(rebuilt.size()));
   auto note = [&](UserText text) { changes.push_back({number, std::move(text)}); };
-  if (!recounted.empty()) note(Say("トラック %s のセクタ数を実際の数にしました", TrackListText(recounted)));
+  if (!recounted.empty()) note(Say("トラック %s のセクタ数を実際の数にしました", RangesOf(recounted)));
   if (!restored.empty())
-    note(Say("トラック %s の位置を、前のトラックの後ろにあったそのトラックのセクタに戻しました", TrackListText(restored)));
-  if (!allOnes.empty()) note(Say("トラック %s の位置 FFFFFFFFh を未フォーマットにしました", TrackListText(allOnes)));
+    note(Say("トラック %s の位置を、前のトラックの後ろにあったそのトラックのセクタに戻しました", RangesOf(restored)));
+  if (!allOnes.empty()) note(Say("トラック %s の位置 FFFFFFFFh を未フォーマットにしました", RangesOf(allOnes)));
   if (!pastEnd.empty())
-    note(Say("トラック %s のディスクの外を指す位置を未フォーマットにしました", TrackListText(pastEnd)));
-  if (!dropped.empty()) note(Say("2D のディスクのトラック表からトラック %s を除きました", TrackListText(dropped)));
+    note(Say("トラック %s のディスクの外を指す位置を未フォーマットにしました", RangesOf(pastEnd)));
+  if (!dropped.empty()) note(Say("2D のディスクのトラック表からトラック %s を除きました", RangesOf(dropped)));
   for (const auto& [a, b] : plan.shared) {
     const int lost = std::find(sharedLost.begin(), sharedLost.end(), a) != sharedLost.end() ? a : b;
     if (std::find(sharedLost.begin(), sharedLost.end(), lost) == sharedLost.end()) continue;  // restored

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/track_list.h"
+#include "image/track_set.h"
 
 namespace rz {
 namespace {
@@ -23,11 +23,11 @@ class TrackListParse : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(TrackListParse, ReadsTracksAndNamesTheFirstBadItem) {
   const ListCase& c = GetParam();
-  std::vector<int> tracks;
+  TrackSet set;
   std::string bad;
-  ASSERT_EQ(ParseTrackList(c.text, c.limit, tracks, bad), c.ok) << c.text;
+  ASSERT_EQ(TrackSet::Parse(c.text, c.limit, set, bad), c.ok) << c.text;
   if (c.ok)
-    EXPECT_EQ(tracks, c.tracks);
+    EXPECT_EQ(set.tracks(), c.tracks);
   else
     EXPECT_EQ(bad, c.bad);
 }
@@ -55,12 +55,12 @@ class TrackListWrite : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TrackListWrite, WritesRunsAsRangesAndReadsBackTheSame) {
   const TextCase& c = GetParam();
-  EXPECT_EQ(TrackListText(c.tracks), c.text);
+  EXPECT_EQ(TrackSet(c.tracks).ListText(), c.text);
   if (c.tracks.empty()) return;
-  std::vector<int> back;
+  TrackSet back;
   std::string bad;
-  ASSERT_TRUE(ParseTrackList(c.text, 164, back, bad)) << bad;
-  EXPECT_EQ(back, c.tracks);
+  ASSERT_TRUE(TrackSet::Parse(c.text, 164, back, bad)) << bad;
+  EXPECT_EQ(back.tracks(), c.tracks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, TrackListWrite,
