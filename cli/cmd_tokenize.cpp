@@ -13,7 +13,6 @@
 #include "cli/commands.h"
 #include "cli/toolbox_cli.h"
 #include "image/d88_toolbox_files.h"
-#include "image/file_io.h"
 #include "image/n88_basic_tokenize.h"
 #include "image/safe_write.h"
 #include "image/same_file.h"
@@ -28,26 +27,15 @@ namespace {
 // A listing of a whole 64 KB program stays well below this.
 constexpr int64_t kLargestListing = 4 * 1024 * 1024;
 
-bool ReadListing(const std::string& name, std::vector<uint8_t>& bytes, std::string& why) {
-  FileIO in(name, FileIO::ReadOnly);
-  if (!in.IsOpen()) {
-    why = std::strerror(errno ? errno : ENOENT);
-    return false;
-  }
-  uint8_t buffer[65536];
-  for (;;) {
-    const int n = in.Read(buffer, sizeof buffer);
-    if (n < 0) {
-      why = "it cannot be read";
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (static_cast<int64_t>(bytes.size()) > kLargestListing) {
-      why = "it is larger than a listing of any N88-BASIC program";
-      return false;
-    }
-  }
+// What keeps a listing read by ReadInputFile from being tokenised, in this command's
+// words; nullptr when it was read, or when the toolbox's words name the cause (a
+// folder, a pipe, a device, a file another job holds).
+const char* ListingFault(const InputBytes& listing) {
+  const ToolboxError& e = listing.error;
+  if (listing.tooLarge) return "it is larger than a listing of any N88-BASIC program";
+  if (e.fault == ToolboxFault::CannotRead) return "it cannot be read";
+  if (e.fault == ToolboxFault::CannotOpen && !e.inUse) return std::strerror(e.error != 0 ? e.error : ENOENT);
+  return nullptr;
 }
 
 }  // namespace
@@ -71,15 +59,16 @@ int CmdTokenize(const std::vector<std::string>& args) {
                    EscapeControls(out).c_str());
       return kExitFailed;
     }
-    // A folder, a pipe or a device is no listing: a pipe would keep the command
-    // waiting for a writer that a stop cannot interrupt.
-    if (const ToolboxError e = CheckInputFile(in); !e.ok()) return ReportToolboxError("tokenize", e, in);
-    std::vector<uint8_t> text;
-    std::string why;
-    if (!ReadListing(in, text, why)) {
-      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s: %s; nothing written\n", inName.c_str(), why.c_str());
+    // A folder, a pipe or a device is no listing (a pipe would keep the command
+    // waiting for a writer that a stop cannot interrupt); a file larger than any
+    // listing is not read.
+    InputBytes listing = ReadInputFile(in, kLargestListing);
+    if (const char* why = ListingFault(listing)) {
+      std::fprintf(stderr, "rudazezu2-cli: tokenize: %s: %s; nothing written\n", inName.c_str(), why);
       return kExitFailed;
     }
+    if (!listing.error.ok()) return ReportToolboxError("tokenize", listing.error, in);
+    const std::vector<uint8_t>& text = listing.bytes;
     if (LooksLikeTokenizedN88(text)) {
       std::fprintf(stderr, "rudazezu2-cli: tokenize: %s is a tokenised program already, not a listing; nothing written\n",
                    inName.c_str());

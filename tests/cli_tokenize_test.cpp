@@ -60,7 +60,10 @@ TEST(CliTokenize, RefusalsWriteNothing) {
       {"NoNumber", Text("10 END\n\nGOTO 10\n"), {"tokenize", "in.txt", "-o", "out.bas"}, 1,
        "in.txt line 3: the line does not start with a line number"},
       {"AProgram", program, {"tokenize", "in.txt", "-o", "out.bas"}, 1, "tokenised program already"},
-      {"NoInput", {}, {"tokenize", "missing.txt", "-o", "out.bas"}, 1, "missing.txt"},
+      {"NoInput", {}, {"tokenize", "missing.txt", "-o", "out.bas"}, 1,
+       "missing.txt: No such file or directory; nothing written"},
+      {"TooLarge", Bytes(4 * 1024 * 1024 + 1, 'A'), {"tokenize", "in.txt", "-o", "out.bas"}, 1,
+       "in.txt: it is larger than a listing of any N88-BASIC program; nothing written"},
       {"NoOutput", Text("10 END\n"), {"tokenize", "in.txt"}, 2, "-o OUT.BAS is needed"},
   };
   for (const RefusalCase& c : cases) {
