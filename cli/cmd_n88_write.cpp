@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/commands.h"
@@ -63,17 +64,13 @@ bool FindOnDisk(const std::string& command, const N88DiskOpened& opened, const s
   return false;
 }
 
-struct PutPlan {
-  N88Kind kind = N88Kind::Ascii;
-  std::vector<uint8_t> stored;
-  std::string what;  // the kind as the output line says it
-};
-
 // The kind asked for, or guessed from the extension and the bytes, and the bytes as
-// they will be stored; false after a line on stderr.
-bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vector<uint8_t>& bytes, PutPlan& plan) {
-  auto refuse = [](const std::string& what) {
-    std::fprintf(stderr, "rudazezu2-cli: put: %s\n", what.c_str());
+// they will be stored, into `request`; `what` is the kind as the output line says
+// it. False after a line on stderr.
+bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vector<uint8_t>& bytes,
+             N88PutRequest& request, std::string& what) {
+  auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "rudazezu2-cli: put: %s\n", why.c_str());
     return false;
   };
   const int flags = parsed.Has("ascii") + parsed.Has("basic") + parsed.Has("binary");
@@ -90,26 +87,26 @@ bool PlanPut(const ParsedArgs& parsed, const std::string& asName, const std::vec
       return refuse("--load takes an address from 0 to &HFFFF (&HXXXX, 0xXXXX or decimal): " + parsed.Value("load"));
     load = address;
   }
-  const N88PutPlan planned = PlanN88Put(bytes, asName, ask, load);
+  N88PutPlan planned = PlanN88Put(bytes, asName, ask, load);
   if (planned.outcome == N88PutPlan::Outcome::Undecided)
     return refuse("cannot tell the kind of this file: give --ascii, --basic or --binary --load ADDR");
   if (planned.needsLoad)
     return refuse("--binary needs --load ADDR (the file carries no load and end addresses)");
   if (!planned.ok()) return refuse(planned.why);
-  plan.kind = planned.kind;
-  plan.stored = planned.stored;
+  request.kind = planned.kind;
+  request.stored = std::move(planned.stored);
   const std::string by = planned.guessed ? Translate(" (推定)") : "";
   switch (planned.kind) {
     case N88Kind::MachineCode:
-      plan.what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), N88AddressText(GetLe16(plan.stored.data())).c_str(),
-                           N88AddressText(GetLe16(plan.stored.data() + 2)).c_str());
+      what = TrFormat("機械語%s, 開始 %s, 終了 %s", by.c_str(), N88AddressText(GetLe16(request.stored.data())).c_str(),
+                      N88AddressText(GetLe16(request.stored.data() + 2)).c_str());
       break;
     case N88Kind::Basic:
-      plan.what = planned.fromListing ? TrFormat("BASIC%s, リストから %d 行", by.c_str(), planned.listingLines)
-                                      : TrFormat("BASIC%s, 保存形式のまま", by.c_str());
+      what = planned.fromListing ? TrFormat("BASIC%s, リストから %d 行", by.c_str(), planned.listingLines)
+                                 : TrFormat("BASIC%s, 保存形式のまま", by.c_str());
       break;
     case N88Kind::Ascii:
-      plan.what = "ASCII" + by;
+      what = "ASCII" + by;
       break;
   }
   return true;
@@ -185,10 +182,8 @@ int CmdPut(const std::vector<std::string>& args) {
     if (!ParseName("put", asName, request.name, status)) return status;
     std::vector<uint8_t> bytes;
     if (!ReadHostFile(host, bytes)) return kExitFailed;
-    PutPlan plan;
-    if (!PlanPut(parsed, asName, bytes, plan)) return kExitFailed;
-    request.kind = plan.kind;
-    request.stored = plan.stored;
+    std::string kindText;
+    if (!PlanPut(parsed, asName, bytes, request, kindText)) return kExitFailed;
     request.protect = parsed.Has("protect");
     request.replace = parsed.Has("force");
     N88WriteResult result;
@@ -196,8 +191,8 @@ int CmdPut(const std::vector<std::string>& args) {
         opened.fileName, disk, [&](std::vector<uint8_t>& d) { return PutN88File(d, request); }, result, StopFlag());
     if (!e.ok()) return ReportEdit("put", e, result, opened.fileName, disk);
     std::printf(Translate("%s -> %s のディスク %d の %s: %s, %zu バイト, %zu クラスタ%s\n"), host.c_str(),
-                opened.fileName.c_str(), disk, EscapeControls(asName).c_str(), plan.what.c_str(),
-                plan.stored.size(), result.clusters.size(), result.replaced ? Translate(" (置き換え)") : "");
+                opened.fileName.c_str(), disk, EscapeControls(asName).c_str(), kindText.c_str(),
+                request.stored.size(), result.clusters.size(), result.replaced ? Translate(" (置き換え)") : "");
     return kExitDone;
   });
 }
