@@ -77,10 +77,9 @@ TrackRecords WalkTrackRecords(const uint8_t* disk, uint32_t end, uint32_t entry,
     out.walk = TrackWalk::CountNotPossible;
     return out;
   }
-  const TrackRecords walked = WalkRecords(disk, end, entry, out.announced, regionEnd, trackFollows);
-  out.walk = walked.walk;
-  out.records = walked.records;
-  out.recordsEnd = walked.recordsEnd;
+  const int announced = out.announced;
+  out = WalkRecords(disk, end, entry, announced, regionEnd, trackFollows);
+  out.announced = announced;
   return out;
 }
 
